@@ -23,6 +23,7 @@
 #include "VideoManager/VideoReceiver/GStreamer/GstDecoderPreference.h"
 #include "VideoManager/VideoReceiver/QtMultimedia/UVCReceiver.h"
 #include "VideoManager/VideoReceiver/VideoLog.h"
+#include "VideoRetrySchedule.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QCoreApplication>
@@ -119,6 +120,7 @@ VideoManager::Backend VideoManager::defaultBackend()
     backend.localCamerasPresent = [] { return UVCReceiver::enabled(); };
     backend.checkCameraPermission = [] { UVCReceiver::checkPermission(); };
     backend.finishBackgroundWork = [](std::chrono::milliseconds bound) { return GStreamer::waitForDecoderPreload(bound); };
+    backend.recordingHoldsFrames = [](const QString &path) { return GStreamer::recordingHoldsFrames(path); };
     return backend;
 }
 
@@ -985,7 +987,7 @@ void VideoManager::_recomputeEffectiveSource()
     if (sourceChanged || settingsChanged) {
         ++_sourceGeneration;
         // A new source starts afresh: neither the old one's loss nor its retries carry over.
-        _reconnectAttempts.clear();
+        _resetRetries();
         _setVideoLost(false);
         if (hasVideo()) {
             _restartAll();
@@ -1171,6 +1173,9 @@ void VideoManager::_connectReceiverLifecycle(VideoReceiver *receiver)
     (void) connect(receiver, &VideoReceiver::onStopComplete, this,
                    [this, receiver](VideoReceiver::STATUS status) { _onStopComplete(receiver, status); }, Qt::QueuedConnection);
     receiver->setLifecycleManaged(true);
+    auto *retry = new VideoRetrySchedule(receiver->name(), this);
+    (void) connect(retry, &VideoRetrySchedule::due, this, [this, receiver] { _retryDue(receiver); });
+    _retries.insert(receiver, retry);
     _lifecycleReceivers.insert(receiver);
     _videoReceivers.append(receiver);
 }
@@ -1190,7 +1195,9 @@ void VideoManager::_connectReceiverState(VideoReceiver *receiver)
         qCDebug(VideoManagerLog) << "Video" << name << "decoding changed, active:" << yesNo(active);
         if (active) {
             // Pictures again: the next loss starts its retries from the shortest delay.
-            _reconnectAttempts.remove(receiver);
+            if (VideoRetrySchedule *retry = _retries.value(receiver)) {
+                retry->reset();
+            }
             _resumeRecording(receiver);
         }
         if (main) {
@@ -1219,8 +1226,9 @@ void VideoManager::_connectReceiverState(VideoReceiver *receiver)
             _onRecordingFailed(receiver, true);
         }
     });
-    (void) connect(receiver, &VideoReceiver::recordingStarted, this, [this, main, name](const QString &filename) {
+    (void) connect(receiver, &VideoReceiver::recordingStarted, this, [this, receiver, main, name](const QString &filename) {
         qCDebug(VideoManagerLog) << "Video" << name << "recording started";
+        _recordingWithFrames.insert(receiver, filename);
         if (main) {
             _subtitleWriter->startCapturingTelemetry(filename, _videoSize);
         }
@@ -1352,13 +1360,17 @@ void VideoManager::startVideo()
     for (VideoReceiver *receiver : std::as_const(_videoReceivers)) {
         _stoppedReceivers.remove(receiver);
     }
-    _reconnectAttempts.clear();
+    _resetRetries();
     _restartAll();
 }
 
 void VideoManager::stopVideo()
 {
     ++_sourceGeneration;
+    // Not lost: no retry is left to start it again.
+    for (VideoRetrySchedule *retry : std::as_const(_retries)) {
+        retry->cancel();
+    }
     // Stopped on purpose (by the operator, a disabled source, a disarmed vehicle): not lost, and
     // a recording ends here rather than waiting for pictures that are not asked for.
     _setVideoLost(false);
@@ -1368,15 +1380,26 @@ void VideoManager::stopVideo()
     }
 }
 
-int VideoManager::_nextReconnectDelayMs(VideoReceiver *receiver)
+void VideoManager::_scheduleRetry(VideoReceiver *receiver)
 {
-    const int previous = _reconnectAttempts.value(receiver);
-    const int attempt = std::min(previous + 1, 30);
-    _reconnectAttempts.insert(receiver, attempt);
-    const int delaySecs = VideoReceiver::reconnectDelaySecs(previous);
-    qCInfo(VideoManagerLog).noquote() << "Video" << receiver->name() << "reconnect #" + QString::number(attempt) << "in"
-                                      << delaySecs << "s" << VideoLog::loggableUri(receiver->uri());
-    return delaySecs * 1000;
+    if (VideoRetrySchedule *retry = _retries.value(receiver)) {
+        retry->schedule(receiver->uri());
+    }
+}
+
+void VideoManager::_retryDue(VideoReceiver *receiver)
+{
+    if (!_shouldStartReceiver(receiver) || !receiver->autoReconnect()) {
+        return;
+    }
+    _startReceiver(receiver);
+}
+
+void VideoManager::_resetRetries()
+{
+    for (VideoRetrySchedule *retry : std::as_const(_retries)) {
+        retry->reset();
+    }
 }
 
 void VideoManager::_setVideoLost(bool lost)
@@ -1461,15 +1484,7 @@ void VideoManager::_onStartComplete(VideoReceiver *receiver, VideoReceiver::STAT
             _setVideoLost(true);
         }
         if (receiver->autoReconnect()) {
-            OBKTimer::singleShot(_nextReconnectDelayMs(receiver), this, [this, guard, requested] {
-                if (!guard || !_shouldStartReceiver(guard) || !guard->autoReconnect()) {
-                    return;
-                }
-                if (requested != _sourceGeneration) {
-                    qCDebug(VideoManagerLog) << "Source changed during receiver start backoff" << guard->name();
-                }
-                _startReceiver(guard);
-            });
+            _scheduleRetry(receiver);
         }
         return;
     }
@@ -1495,21 +1510,20 @@ void VideoManager::_onStopComplete(VideoReceiver *receiver, VideoReceiver::STATU
     if (!_shouldStartReceiver(receiver) || (!wasPendingRestart && !receiver->autoReconnect())) {
         return;
     }
+    if (!wasPendingRestart) {
+        _scheduleRetry(receiver);
+        return;
+    }
     QPointer<VideoReceiver> guard(receiver);
     const quint64 generation = _sourceGeneration;
-    const int delayMs = wasPendingRestart ? 0 : _nextReconnectDelayMs(receiver);
-    OBKTimer::singleShot(delayMs, this, [this, guard, generation, wasPendingRestart] {
+    OBKTimer::singleShot(0, this, [this, guard, generation] {
         if (!guard || !_shouldStartReceiver(guard)) {
             return;
         }
-        if (wasPendingRestart) {
-            if (generation != _sourceGeneration) {
-                qCDebug(VideoManagerLog) << "Restarting receiver for latest source generation" << guard->name();
-            }
-            _startReceiver(guard);
-        } else if (guard->autoReconnect() && generation == _sourceGeneration) {
-            _startReceiver(guard);
+        if (generation != _sourceGeneration) {
+            qCDebug(VideoManagerLog) << "Restarting receiver for latest source generation" << guard->name();
         }
+        _startReceiver(guard);
     });
 }
 
@@ -1603,6 +1617,9 @@ void VideoManager::_onRecordingChanged(VideoReceiver *receiver, bool active)
     _recording = active;
     if (!active) {
         _subtitleWriter->stopCapturingTelemetry();
+        if (_recordingFailed.remove(receiver)) {
+            _tellRecordingFailed(receiver);
+        }
     }
     emit recordingChanged(recording());
 }
@@ -1621,10 +1638,37 @@ void VideoManager::_onRecordingFailed(VideoReceiver *receiver, bool wasWriting)
         showAppMessage(tr("Video recording could not start."));
         return;
     }
+    // What the file holds is known once the receiver has closed it and says it no longer records.
+    _recordingFailed.insert(receiver);
+}
+
+void VideoManager::_tellRecordingFailed(VideoReceiver *receiver)
+{
     const QString file = receiver->videoFile();
-    showAppMessage(file.isEmpty() ? tr("Video recording stopped: the file could not be written.")
-                                  : tr("Video recording stopped: the file could not be written. What was recorded is in %1.")
-                                        .arg(QDir::toNativeSeparators(file)));
+    const QString name = receiver->name();
+    const bool reached = !file.isEmpty() && _recordingWithFrames.value(receiver) == file && QFileInfo(file).size() > 0;
+    // A player's look into the file reads it, which a disk in trouble may hold up: off this thread.
+    auto *watcher = new QFutureWatcher<bool>(this);
+    (void) connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, file, name] {
+        watcher->deleteLater();
+        const QFileInfo info(file);
+        if (watcher->result()) {
+            showAppMessage(tr("Video recording stopped: the file could not be written. What was recorded is in %1.")
+                               .arg(QDir::toNativeSeparators(file)));
+            return;
+        }
+        // No frame reached the file, or it holds a header only: it plays nothing, so it is not
+        // offered as a recording, and goes with the subtitles begun for it.
+        if (!file.isEmpty()) {
+            (void) QFile::remove(file);
+            (void) QFile::remove(info.dir().filePath(info.completeBaseName() + QStringLiteral(".ass")));
+        }
+        qCWarning(VideoManagerLog).noquote() << "Video" << name << "recording failed before a frame was written:" << file;
+        showAppMessage(tr("Video recording stopped: the file could not be written, and nothing was recorded."));
+    });
+    // Without a way to look, a file that frames reached is kept: never removed on a guess.
+    const auto holdsFrames = _backend.recordingHoldsFrames;
+    watcher->setFuture(QtConcurrent::run([reached, holdsFrames, file] { return reached && (!holdsFrames || holdsFrames(file)); }));
 }
 
 void VideoManager::_resumeRecording(VideoReceiver *receiver)

@@ -26,6 +26,7 @@ class QQuickItem;
 class QQuickWindow;
 class SubtitleWriter;
 class Vehicle;
+class VideoRetrySchedule;
 class VideoSettings;
 Q_MOC_INCLUDE("Vehicle/Vehicle.h")
 
@@ -101,6 +102,8 @@ public:
         // Waits, at most until the deadline, for the runtime's own work on pool threads (the
         // decoder preload); true when it is over.
         std::function<bool(std::chrono::milliseconds bound)> finishBackgroundWork;
+        // Whether a recording's file gives a player a frame; called on a pool thread.
+        std::function<bool(const QString &path)> recordingHoldsFrames;
         bool skipInit = false;
     };
     // The receiver and sink factories of the core plug-in, for the process-wide manager.
@@ -230,9 +233,11 @@ private:
     void _onStopComplete(VideoReceiver *receiver, VideoReceiver::STATUS status);
     void _updatePendingRestart(VideoReceiver *receiver);
     void _stopNow(VideoReceiver *receiver);
-    // The delay before the next automatic restart of a receiver whose stream went away; it grows
-    // with each attempt that brings no picture.
-    int _nextReconnectDelayMs(VideoReceiver *receiver);
+    // The next automatic restart of a receiver whose stream went away or would not start: one
+    // schedule per receiver, whose delay grows with each attempt that brings no picture.
+    void _scheduleRetry(VideoReceiver *receiver);
+    void _retryDue(VideoReceiver *receiver);
+    void _resetRetries();
     void _setVideoLost(bool lost);
     // "Disable video when disarmed" is on and the active vehicle is disarmed: no source plays.
     bool _heldWhileDisarmed() const;
@@ -252,6 +257,8 @@ private:
     bool _recordingResumePending() const;
     void _onRecordingChanged(VideoReceiver *receiver, bool active);
     void _onRecordingFailed(VideoReceiver *receiver, bool wasWriting);
+    // Tells the operator what a failed recording left on disk, once its file is closed.
+    void _tellRecordingFailed(VideoReceiver *receiver);
     void _resumeRecording(VideoReceiver *receiver);
     void _endRecordingRequest();
     void _backendNeeded(const char *why);
@@ -301,8 +308,8 @@ private:
     QSet<VideoReceiver *> _discardAfterStop;
     QSet<VideoReceiver *> _pendingStops;
     QSet<VideoReceiver *> _stoppedReceivers;
-    // Automatic restarts since the receiver last showed a picture.
-    QHash<VideoReceiver *, int> _reconnectAttempts;
+    // Automatic restarts since the receiver last showed a picture, and the one pending.
+    QHash<VideoReceiver *, VideoRetrySchedule *> _retries;
     bool _videoLost = false;
     // The last source choice found the video held while disarmed.
     bool _disarmedHold = false;
@@ -319,4 +326,9 @@ private:
     // Cut by a lost stream and not recording again yet; of those, the ones asked to record again.
     QSet<VideoReceiver *> _recordingCut;
     QSet<VideoReceiver *> _recordingResuming;
+    // The file each receiver last began writing frames to (its first key frame went in).
+    QHash<VideoReceiver *, QString> _recordingWithFrames;
+    // Recordings that failed and whose receiver has yet to report them ended: the operator is
+    // told what is on disk once the file is closed.
+    QSet<VideoReceiver *> _recordingFailed;
 };

@@ -29,6 +29,7 @@ void FakeVideoReceiver::stopDecoding()
 void FakeVideoReceiver::startRecording(const QString &videoFile, VideoReceiver::FILE_FORMAT format)
 {
     calls.append(QStringLiteral("record %1 %2").arg(videoFile).arg(int(format)));
+    _setVideoFile(videoFile);
 }
 
 void FakeVideoReceiver::stopRecording()

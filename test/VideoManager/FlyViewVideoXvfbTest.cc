@@ -1,4 +1,5 @@
 #include "Vehicle/PeerVehicleFixture.h"
+#include "common/LogLineRecorder.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 #include "common/XvfbRun.h"
@@ -21,12 +22,15 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QJsonObject>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
+
+#include <gst/gst.h>
 
 #include <memory>
 
@@ -43,6 +47,8 @@ private slots:
     void initTestCase();
     void cleanup();
     void lostStreamShownWhileRecordingGoesOn();
+    void failedRecordingToldAsOnDisk();
+    void rtspPicturesReturnWithTheServer();
     void cameraStreamHeldWhileDisarmed();
 
 private:
@@ -53,6 +59,9 @@ private:
     bool clickShown(const QString &name);
     // The peer arms or disarms, and the vehicle has heard it.
     bool setArmed(bool armed);
+    // The main window shows the sender's UDP stream (a second without frames counts as lost);
+    // recordings go to `savePath`'s Video folder. Fails the case when no picture comes.
+    void showUdpVideo(const GstSenderPeer &sender, const QString &savePath);
     static constexpr const char *envFlag = "OBK_FLY_VIEW_VIDEO_ON_DISPLAY";
     static constexpr int kStreamMs = 60000;
 
@@ -161,6 +170,20 @@ bool FlyViewVideoXvfbTest::clickShown(const QString &name)
     return true;
 }
 
+void FlyViewVideoXvfbTest::showUdpVideo(const GstSenderPeer &sender, const QString &savePath)
+{
+    SettingsManager::instance()->appSettings()->savePath()->setRawValue(savePath);
+    VideoSettings *video = SettingsManager::instance()->videoSettings();
+    video->videoSource()->setRawValue(QStringLiteral("UDP h.264 Video Stream"));
+    video->udpUrl()->setRawValue(QStringLiteral("127.0.0.1:%1").arg(sender.port()));
+    video->streamEnabled()->setRawValue(true);
+    video->rtspTimeout()->setRawValue(1);
+    video->recordingFormat()->setRawValue(int(VideoReceiver::FILE_FORMAT_MP4));
+    video->disableWhenDisarmed()->setRawValue(false);
+    QVERIFY(showView({{"type", int(MAV_TYPE_QUADROTOR)}}));
+    QTRY_VERIFY_WITH_TIMEOUT(VideoManager::instance()->decoding(), kStreamMs);
+}
+
 bool FlyViewVideoXvfbTest::setArmed(bool armed)
 {
     _fixture->peer().command({{"do", armed ? "arm" : "disarm"}});
@@ -179,17 +202,11 @@ void FlyViewVideoXvfbTest::lostStreamShownWhileRecordingGoesOn()
     QTemporaryDir saveDir;
     QVERIFY(QDir(saveDir.path()).mkpath(QStringLiteral("Video")));
     const QDir videoDir(saveDir.filePath(QStringLiteral("Video")));
-    SettingsManager::instance()->appSettings()->savePath()->setRawValue(saveDir.path());
-    VideoSettings *video = SettingsManager::instance()->videoSettings();
-    video->videoSource()->setRawValue(QStringLiteral("UDP h.264 Video Stream"));
-    video->udpUrl()->setRawValue(QStringLiteral("127.0.0.1:%1").arg(sender.port()));
-    video->streamEnabled()->setRawValue(true);
-    video->rtspTimeout()->setRawValue(1);
-    video->recordingFormat()->setRawValue(int(VideoReceiver::FILE_FORMAT_MP4));
-    video->disableWhenDisarmed()->setRawValue(false);
-    QVERIFY(showView({{"type", int(MAV_TYPE_QUADROTOR)}}));
+    showUdpVideo(sender, saveDir.path());
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     VideoManager *manager = VideoManager::instance();
-    QTRY_VERIFY_WITH_TIMEOUT(manager->decoding(), kStreamMs);
     // The waiting notice goes with the first picture.
     QTRY_VERIFY(!shown(QStringLiteral("noVideoOverlay")));
     // The video large, the map small, as an operator watching the video has it.
@@ -261,6 +278,144 @@ void FlyViewVideoXvfbTest::lostStreamShownWhileRecordingGoesOn()
         QVERIFY2(probe.frames > 0 && probe.firstIsKey, qPrintable(file));
     }
     QCOMPARE(_messages.size(), 1);
+    manager->stopVideo();
+}
+
+// The muxer refuses the recording from its first frame, as it refuses a frame it cannot place:
+// the operator, who started the recording with the record button, is told that nothing was
+// recorded, no empty file is left in the Video folder, and the picture goes on.
+void FlyViewVideoXvfbTest::failedRecordingToldAsOnDisk()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "FlyViewVideoXvfbTest", XvfbRun::Drawing::Quick, XvfbRun::Child::Fresh);
+        return;
+    }
+    GstSenderPeer sender;
+    QString error;
+    QVERIFY2(sender.start(QStringLiteral("rtp-h264"), &error), qPrintable(error));
+    QTemporaryDir saveDir;
+    QVERIFY(QDir(saveDir.path()).mkpath(QStringLiteral("Video")));
+    const QDir videoDir(saveDir.filePath(QStringLiteral("Video")));
+    showUdpVideo(sender, saveDir.path());
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    VideoManager *manager = VideoManager::instance();
+
+    // Every frame reaches the muxer without its times, as a muxer that refuses the stream sees it.
+    QVERIFY(!manager->videoSinks().isEmpty());
+    GstObject *pipeline = gst_object_get_parent(GST_OBJECT(manager->videoSinks().first()));
+    QVERIFY(pipeline);
+    static const auto stripTimes = +[](GstPad *, GstPadProbeInfo *info, gpointer) {
+        GstBuffer *untimed = gst_buffer_copy(gst_pad_probe_info_get_buffer(info));
+        gst_buffer_unref(gst_pad_probe_info_get_buffer(info));
+        GST_BUFFER_PTS(untimed) = GST_CLOCK_TIME_NONE;
+        GST_BUFFER_DTS(untimed) = GST_CLOCK_TIME_NONE;
+        GST_PAD_PROBE_INFO_DATA(info) = untimed;
+        return GST_PAD_PROBE_OK;
+    };
+    static const auto onMuxerPad = +[](GstElement *, GstPad *pad, gpointer) {
+        if (GST_PAD_DIRECTION(pad) == GST_PAD_SINK) {
+            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, stripTimes, nullptr, nullptr);
+        }
+    };
+    g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(+[](GstBin *, GstBin *, GstElement *element, gpointer) {
+                         GstElementFactory *factory = gst_element_get_factory(element);
+                         if (!factory || qstrcmp(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "mp4mux") != 0) {
+                             return;
+                         }
+                         // Its input pads may be there already, or come later.
+                         g_signal_connect(element, "pad-added", G_CALLBACK(onMuxerPad), nullptr);
+                         GST_OBJECT_LOCK(element);
+                         GList *pads = g_list_copy_deep(
+                             element->sinkpads, +[](gconstpointer pad, gpointer) -> gpointer { return gst_object_ref(const_cast<gpointer>(pad)); },
+                             nullptr);
+                         GST_OBJECT_UNLOCK(element);
+                         for (GList *pad = pads; pad; pad = pad->next) {
+                             onMuxerPad(element, GST_PAD(pad->data), nullptr);
+                         }
+                         g_list_free_full(pads, gst_object_unref);
+                     }),
+                     nullptr);
+    gst_object_unref(pipeline);
+
+    QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("cameraRecordButton")) && find(QStringLiteral("cameraRecordButton"))->isEnabled(),
+                             kStreamMs);
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
+    XvfbRun::click(find(QStringLiteral("cameraRecordButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(_messages.size(), 1, kStreamMs);
+    QVERIFY2(_messages.first().contains(QStringLiteral("nothing was recorded")), qPrintable(_messages.first()));
+    QVERIFY(!manager->recording());
+    QVERIFY2(videoDir.entryList({QStringLiteral("*.mp4"), QStringLiteral("*.ass")}, QDir::Files).isEmpty(),
+             qPrintable(videoDir.entryList(QDir::Files).join(QLatin1Char(' '))));
+    const auto okButton = [this] { return XvfbRun::findVisible(_window->contentItem(), QStringLiteral("popupDialog_acceptButton")); };
+    QTRY_VERIFY(okButton());
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
+    screenshot(QStringLiteral("recording-failed"));
+    QVERIFY(XvfbRun::clickWhenStill(_window.get(), okButton, OBKTest::peerStartMs));
+    QTRY_VERIFY(!okButton());
+    // The picture went on all along.
+    QVERIFY(manager->decoding());
+    QVERIFY(!shown(QStringLiteral("videoLostOverlay")));
+    manager->stopVideo();
+}
+
+// An RTSP server goes away and comes back while its retries have backed off to 4 s: the picture,
+// dimmed under "Video lost" meanwhile, is back one second later on the program's clock, when the
+// look between two tries finds the server, not at the next try.
+void FlyViewVideoXvfbTest::rtspPicturesReturnWithTheServer()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "FlyViewVideoXvfbTest", XvfbRun::Drawing::Quick, XvfbRun::Child::Fresh);
+        return;
+    }
+    GstSenderPeer sender;
+    QString error;
+    QVERIFY2(sender.start(QStringLiteral("rtsp"), &error), qPrintable(error));
+    VideoSettings *video = SettingsManager::instance()->videoSettings();
+    video->videoSource()->setRawValue(video->rtspVideoSource());
+    video->rtspUrl()->setRawValue(QStringLiteral("rtsp://127.0.0.1:%1/live").arg(sender.port()));
+    video->streamEnabled()->setRawValue(true);
+    video->rtspTimeout()->setRawValue(1);
+    video->rtspAutoReconnect()->setRawValue(true);
+    video->disableWhenDisarmed()->setRawValue(false);
+    // The retries are told at info level.
+    QLoggingCategory::setFilterRules(QStringLiteral("Video.VideoRetrySchedule.info=true"));
+    LogLineRecorder log;
+    QVERIFY(showView({{"type", int(MAV_TYPE_QUADROTOR)}}));
+    VideoManager *manager = VideoManager::instance();
+    QTRY_VERIFY_WITH_TIMEOUT(manager->decoding(), kStreamMs);
+    QTRY_VERIFY(!shown(QStringLiteral("noVideoOverlay")));
+    QTRY_VERIFY(shown(QStringLiteral("pipSwapArea")));
+    XvfbRun::click(find(QStringLiteral("pipSwapArea")));
+    QTRY_COMPARE(find(QStringLiteral("flyViewVideoHolder"))->width(), find(QStringLiteral("mainView_fly"))->width());
+
+    sender.stop();
+    for (int second = 0; second < 30 && !manager->videoLost(); ++second) {
+        tick();
+    }
+    QVERIFY(manager->videoLost());
+    QTRY_VERIFY(shown(QStringLiteral("videoLostOverlay")));
+    // Two tries fail, 1 and 2 s after the one before; the third waits 4 s.
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("reconnect #%1 in").arg(attempt)), kStreamMs);
+        for (int second = 0; second < VideoReceiver::reconnectDelaySecs(attempt - 1); ++second) {
+            tick();
+        }
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("reconnect #3 in 4 s")), kStreamMs);
+    QVERIFY(shown(QStringLiteral("videoLostOverlay")));
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
+    screenshot(QStringLiteral("rtsp-lost"));
+
+    QVERIFY2(sender.restart(&error), qPrintable(error));
+    tick();
+    QTRY_VERIFY_WITH_TIMEOUT(manager->decoding() && !manager->videoLost(), kStreamMs);
+    QTRY_VERIFY(!shown(QStringLiteral("videoLostOverlay")));
+    QVERIFY(log.contains(QStringLiteral("source is back")));
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
+    screenshot(QStringLiteral("rtsp-back"));
+    QVERIFY2(_messages.isEmpty(), qPrintable(_messages.join('\n')));
     manager->stopVideo();
 }
 

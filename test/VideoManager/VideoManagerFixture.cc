@@ -1,6 +1,7 @@
 #include "VideoManagerFixture.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFileInfo>
 #include <QtTest/QTest>
 
 VideoManagerFixture::VideoManagerFixture()
@@ -41,6 +42,8 @@ void VideoManagerFixture::create()
     backend.localCameraExists = [this](const QString &name) { return localCameras.contains(name); };
     backend.localCamerasPresent = [this] { return !localCameras.isEmpty(); };
     backend.checkCameraPermission = [] {};
+    // Stands in for a player's look: the fakes' files hold no media, their size tells.
+    backend.recordingHoldsFrames = [](const QString &path) { return QFileInfo(path).size() >= 1024; };
     manager = std::make_unique<VideoManager>(backend);
 }
 

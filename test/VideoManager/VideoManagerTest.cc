@@ -67,6 +67,8 @@ private slots:
     void lifecycle();
     void recordingAcrossLostStream_data();
     void recordingAcrossLostStream();
+    void failedRecordingToldAsOnDisk_data();
+    void failedRecordingToldAsOnDisk();
 
     void cameraStreamSources_data();
     void cameraStreamSources();
@@ -367,6 +369,12 @@ void VideoManagerTest::lifecycle_data()
         << QStringList{"source 5600", "started STATUS_OK", "stopped", "advance 1000", "started STATUS_OK", "decoding",
                        "stopped", "advance 1000"}
         << QStringList{"start " + a, "decode " + a, "start " + a, "decode " + a, "start " + a};
+    // A receiver may report one loss twice (two errors of one failing source): it is retried once,
+    // and the next try is the second of that one chain, 2 s after the first failed.
+    QTest::newRow("one loss reported twice retries once")
+        << QStringList{"source 5600", "started STATUS_OK", "stopped", "stopped", "advance 1000", "started STATUS_FAIL",
+                       "advance 1999"}
+        << QStringList{"start " + a, "decode " + a, "start " + a};
     QTest::newRow("a new source starts the back-off afresh")
         << QStringList{"source 5600", "started STATUS_FAIL", "advance 1000", "started STATUS_FAIL", "source 5602",
                        "started STATUS_FAIL", "advance 1000"}
@@ -422,6 +430,12 @@ void VideoManagerTest::runSteps(VideoManagerFixture &video, OBKManualClock &cloc
             video.manager->stopRecording();
         } else if (verb == QLatin1String("writeFailed")) {
             emit receiver->onStopRecordingComplete(VideoReceiver::STATUS_FAIL);
+        } else if (verb == QLatin1String("firstFrame")) {
+            emit receiver->recordingStarted(receiver->videoFile());
+        } else if (verb == QLatin1String("fileBytes")) {
+            QFile file(receiver->videoFile());
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Append));
+            QCOMPARE(file.write(QByteArray(argument.toInt(), 'v')), qint64(argument.toInt()));
         } else {
             QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
         }
@@ -489,10 +503,60 @@ void VideoManagerTest::recordingAcrossLostStream()
     QCOMPARE(video.manager->recording(), recording);
     QVERIFY(!recordingChanged.isEmpty());
     QCOMPARE(recordingChanged.last().first().toBool(), recording);
-    QCOMPARE(messages.texts().size(), message.isEmpty() ? 0 : 1);
+    QTRY_COMPARE(messages.texts().size(), message.isEmpty() ? 0 : 1);
     if (!message.isEmpty()) {
         QVERIFY2(messages.contains(message), qPrintable(messages.texts().join('\n')));
     }
+}
+
+void VideoManagerTest::failedRecordingToldAsOnDisk_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("kept");
+
+    const QStringList recording{"source 5600", "started STATUS_OK", "record flight", "recorded yes"};
+    QTest::newRow("frames written: the file is named")
+        << recording + QStringList{"firstFrame", "fileBytes 4096", "writeFailed", "recorded no"} << "What was recorded is in"
+        << true;
+    QTest::newRow("empty file: removed, nothing recorded")
+        << recording + QStringList{"firstFrame", "fileBytes 0", "writeFailed", "recorded no"} << "nothing was recorded" << false;
+    QTest::newRow("no frame reached the file: removed, nothing recorded")
+        << recording + QStringList{"fileBytes 4096", "writeFailed", "recorded no"} << "nothing was recorded" << false;
+    QTest::newRow("a header and no frame: removed, nothing recorded")
+        << recording + QStringList{"firstFrame", "fileBytes 700", "writeFailed", "recorded no"} << "nothing was recorded" << false;
+    QTest::newRow("told once the receiver has closed the file")
+        << recording + QStringList{"firstFrame", "writeFailed", "fileBytes 4096", "recorded no"} << "What was recorded is in"
+        << true;
+}
+
+// A recording that fails is told as what it left: a file with pictures is named, an empty one
+// (or one no frame reached) is removed, with its subtitles, and never called saved.
+void VideoManagerTest::failedRecordingToldAsOnDisk()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, message);
+    QFETCH(bool, kept);
+
+    const QDir videoDir(_saveDir.filePath(QStringLiteral("Video")));
+    QVERIFY(videoDir.mkpath(QStringLiteral(".")));
+    const QString file = videoDir.filePath(QStringLiteral("flight.mp4"));
+    const QString subtitles = videoDir.filePath(QStringLiteral("flight.ass"));
+    QFile::remove(file);
+    QFile::remove(subtitles);
+    AppMessageRecorder messages;
+    OBKManualClock clock;
+    OBKClockScope scope(&clock);
+    VideoManagerFixture video;
+    QVERIFY(video.bringUp());
+    runSteps(video, clock, steps);
+
+    QTRY_COMPARE(messages.texts().size(), 1);
+    QVERIFY2(messages.contains(message), qPrintable(messages.texts().join('\n')));
+    QCOMPARE(messages.contains(QDir::toNativeSeparators(file)), kept);
+    QCOMPARE(QFileInfo::exists(file), kept);
+    QCOMPARE(QFileInfo::exists(subtitles), kept && steps.contains(QStringLiteral("firstFrame")));
+    QVERIFY(!video.manager->recording());
 }
 
 void VideoManagerTest::cameraStreamSources_data()

@@ -3,7 +3,8 @@
 
 Usage: gst_sender.py KIND [--port N] [--frames N] [--size WxH] [--user U --password P]
 KIND: rtp-h264, rtp-h265, mpegts-udp (send to 127.0.0.1:N), mpegts-tcp (listen on
-an OS-chosen port), rtsp (RTSP server on an OS-chosen port, basic auth when a user is given).
+an OS-chosen port), rtsp (RTSP server on --port, or an OS-chosen one without it; basic auth when a
+user is given).
 --size sets the picture (320x240 unless given; the receiver benchmark sends 1920x1080).
 Prints "READY port=N" once sending or listening, then runs until killed or the frames run out.
 It ends with the process that started it: a test that aborts leaves no sender behind to hold
@@ -89,7 +90,7 @@ def serve_rtsp(args, source, loop):
 
     server = GstRtspServer.RTSPServer()
     server.set_address("127.0.0.1")
-    server.set_service("0")
+    server.set_service(str(args.port))
     factory = GstRtspServer.RTSPMediaFactory()
     factory.set_launch("( %s ! %s ! rtph264pay name=pay0 pt=96 config-interval=-1 )" % (source, H264))
     factory.set_shared(True)

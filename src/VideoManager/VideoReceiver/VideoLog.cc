@@ -18,4 +18,11 @@ QString loggableUri(const QString &text)
     return SarvoLog::redact(QString(text).replace(userInfo, QStringLiteral("\\1")));
 }
 
+QString loggableText(const QString &text)
+{
+    // Up to the last "@" before the path: a password may hold an "@" of its own.
+    static const QRegularExpression userInfo(QStringLiteral(R"(\b([A-Za-z][A-Za-z0-9+.-]*://)[^\s/?#]*@)"));
+    return SarvoLog::redact(QString(text).replace(userInfo, QStringLiteral("\\1")));
+}
+
 } // namespace VideoLog

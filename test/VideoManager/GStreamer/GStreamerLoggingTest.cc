@@ -27,6 +27,8 @@ private slots:
     void noGraphWhenGStreamerWritesItsOwn();
     void gstreamerLevels_data();
     void gstreamerLevels();
+    void gstreamerLinesNameTheirObject_data();
+    void gstreamerLinesNameTheirObject();
 
 private:
     QString graphDir() const
@@ -187,6 +189,54 @@ void GStreamerLoggingTest::gstreamerLevels()
     QCOMPARE(log.contains(line), logged);
     if (logged) {
         QVERIFY(!log.linesAtLeast(QtMsgType(severity)).filter(line).isEmpty());
+    }
+}
+
+void GStreamerLoggingTest::gstreamerLinesNameTheirObject_data()
+{
+    QTest::addColumn<bool>("onPad");
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("secret");
+
+    QTest::newRow("element") << false << QByteArray("caps changed") << "<cam-sink> caps changed" << QString();
+    QTest::newRow("pad") << true << QByteArray("linked") << "<cam-sink:sink> linked" << QString();
+    QTest::newRow("rtsp credentials") << false << QByteArray("connecting to rtsp://pilot:hunter2@cam.local:8554/live")
+                                      << "<cam-sink> connecting to rtsp://cam.local:8554/live" << "hunter2";
+    QTest::newRow("password with an @") << false << QByteArray("opening rtsps://pilot:hun@ter2@10.0.0.7/live and waiting")
+                                        << "<cam-sink> opening rtsps://10.0.0.7/live and waiting" << "ter2";
+    QTest::newRow("bearer token") << false << QByteArray("POST failed, Authorization: Bearer abc123secret")
+                                  << "<cam-sink> POST failed, Authorization: Bearer [REDACTED]" << "abc123secret";
+}
+
+// Each line about an element or pad starts with its name, as GStreamer's own log would show it,
+// and never carries a credential the element was given.
+void GStreamerLoggingTest::gstreamerLinesNameTheirObject()
+{
+    QFETCH(bool, onPad);
+    QFETCH(QByteArray, message);
+    QFETCH(QString, line);
+    QFETCH(QString, secret);
+    GST_DEBUG_CATEGORY_STATIC(objectCategory);
+    GST_DEBUG_CATEGORY_INIT(objectCategory, "obkloggingobjects", 0, "logging test");
+    gst_debug_set_active(TRUE);
+    gst_debug_category_set_threshold(objectCategory, GST_LEVEL_WARNING);
+    GstElement *element = gst_element_factory_make("fakesink", "cam-sink");
+    QVERIFY(element);
+    GstPad *pad = gst_element_get_static_pad(element, "sink");
+    GStreamer::installGstLogFunction();
+    LogLineRecorder log;
+    GST_CAT_WARNING_OBJECT(objectCategory, onPad ? static_cast<gpointer>(pad) : static_cast<gpointer>(element), "%s",
+                           message.constData());
+    GStreamer::removeGstLogFunction();
+    gst_object_unref(pad);
+    gst_object_unref(gst_object_ref_sink(element));
+
+    const QStringList lines = log.lines().filter(QStringLiteral("cam-sink"));
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.first(), line);
+    if (!secret.isEmpty()) {
+        QVERIFY(!log.lines().join('\n').contains(secret));
     }
 }
 

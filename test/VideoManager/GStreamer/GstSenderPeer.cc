@@ -34,7 +34,8 @@ bool GstSenderPeer::restart(QString *error)
 {
     stop();
     QStringList args{OBKTest::peersDir() + QStringLiteral("/gst_sender.py"), _kind};
-    if (sendsToUs()) {
+    // An RTSP server started again comes back on the port it had.
+    if (sendsToUs() || (_kind == QLatin1String("rtsp") && _port != 0)) {
         args << QStringLiteral("--port") << QString::number(_port);
     }
     if (!_user.isEmpty()) {

@@ -22,12 +22,14 @@ public:
     // kinds a port is picked, and held, for us to listen on; a user name turns on basic auth
     // for "rtsp". False with the reason in *error.
     bool start(const QString &kind, QString *error, const QString &user = {}, const QString &password = {});
-    // Sends again to the same port (UDP kinds) after stop().
+    // Sends again to the same port (UDP kinds), or serves again on it (RTSP), after stop().
     bool restart(QString *error);
     void stop();
     // Where the receiver finds the stream: the URI with %1 filled in by port().
     quint16 port() const { return _port; }
     bool sendsToUs() const;
+    // The sender's process, to starve it as a busy machine would.
+    qint64 processId() const { return _process.processId(); }
 
 private:
     QProcess _process;

@@ -33,6 +33,7 @@
 #include <memory>
 #include <mutex>
 #include <semaphore>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -455,16 +456,20 @@ private slots:
     void recordingKeptWhenMuxerFails_data();
     void recordingKeptWhenMuxerFails();
     void recordingLeavesOutUntimedFrame();
+    void recordingKeepsItsPaceWhenTimesJump_data();
+    void recordingKeepsItsPaceWhenTimesJump();
     void recordsThroughLostPackets();
     void recordingKeptWhenKilled_data();
     void recordingKeptWhenKilled();
     void stuckRecordingStopIsBounded();
     void stuckRecordingNeverHoldsThePicture();
+    void slowRecordingBranchCatchesUp();
     void stallStopsOrReconnects_data();
     void stallStopsOrReconnects();
     void authStreamKeepsPasswordOut();
     void pipelineErrorStopsAndReports_data();
     void pipelineErrorStopsAndReports();
+    void errorsOfOneLossStopOnce();
     void reconnectDelays_data();
     void reconnectDelays();
 
@@ -1410,6 +1415,118 @@ void GstVideoReceiverTest::recordingLeavesOutUntimedFrame()
     QVERIFY(run.stopped.waitFor(1, streamMs));
 }
 
+void GstVideoReceiverTest::recordingKeepsItsPaceWhenTimesJump_data()
+{
+    QTest::addColumn<qint64>("shiftMs");
+    QTest::addColumn<int>("untimedEvery");
+    // As a jitter buffer's times do when it resets on a busy machine. Back: to half a second into
+    // the stream, before the recording's first frame.
+    QTest::newRow("times jump ten seconds ahead") << qint64(10000) << 0;
+    QTest::newRow("times jump back before the recording began") << qint64(-1) << 0;
+    QTest::newRow("every fifth frame without a time") << qint64(0) << 5;
+}
+
+// In the middle of a recording the stream's times jump, or go missing: the recording goes on (the
+// muxer does not refuse it), keeps every frame, and its file runs at the frames' pace, without a
+// hole or a fold.
+void GstVideoReceiverTest::recordingKeepsItsPaceWhenTimesJump()
+{
+    QFETCH(qint64, shiftMs);
+    QFETCH(int, untimedEvery);
+    RecordingReceiver run(&_item);
+    QVERIFY2(run.startSender(), qPrintable(run.senderError));
+    const QString path = run.filePath(QStringLiteral("jumping.mp4"));
+    GstVideoReceiver &receiver = run.receiver;
+    LogLineRecorder log;
+    QVERIFY(run.recordPastFirstFragment(30, path, VideoReceiver::FILE_FORMAT_MP4));
+
+    // In front of the valve that feeds the recording branch, on the thread that carries the frames
+    // on through the branch's door: a buffer changed here reaches the door on the thread that
+    // changed it (one handed on through a queue would pass GLib's lock, which the thread checker
+    // cannot see).
+    GstElement *pipeline = GST_ELEMENT(gst_object_get_parent(GST_OBJECT(run.sink)));
+    QVERIFY(pipeline);
+    GstElement *branch = gst_bin_get_by_name(GST_BIN(pipeline), "sinkbin");
+    gst_object_unref(pipeline);
+    QVERIFY(branch);
+    GstPad *branchIn = gst_element_get_static_pad(branch, "sink");
+    gst_object_unref(branch);
+    GstPad *valveOut = gst_pad_get_peer(branchIn);
+    gst_object_unref(branchIn);
+    QVERIFY(valveOut);
+    GstElement *valve = gst_pad_get_parent_element(valveOut);
+    gst_object_unref(valveOut);
+    GstPad *valveIn = gst_element_get_static_pad(valve, "sink");
+    gst_object_unref(valve);
+
+    // Set here and read on the streaming thread under a standard lock, which the thread checker sees.
+    struct Fault
+    {
+        std::mutex mutex;
+        qint64 shiftNs = 0;
+        int untimedEvery = 0;
+        int frames = 0;
+        bool back = false;
+    };
+    // Kept for the process's life: the probe may run once more after the case has returned.
+    static std::vector<std::unique_ptr<Fault>> faults;
+    Fault *fault = faults.emplace_back(std::make_unique<Fault>()).get();
+    {
+        const std::lock_guard<std::mutex> locker(fault->mutex);
+        fault->shiftNs = shiftMs * qint64(GST_MSECOND);
+        fault->back = shiftMs < 0;
+        fault->untimedEvery = untimedEvery;
+    }
+    gst_pad_add_probe(
+        valveIn, GST_PAD_PROBE_TYPE_BUFFER,
+        +[](GstPad *, GstPadProbeInfo *info, gpointer data) {
+            auto *fault = static_cast<Fault *>(data);
+            const std::lock_guard<std::mutex> locker(fault->mutex);
+            const int frame = ++fault->frames;
+            // A copy: the tee hands the same buffer to the picture.
+            GstBuffer *buffer = gst_buffer_copy(gst_pad_probe_info_get_buffer(info));
+            gst_buffer_unref(gst_pad_probe_info_get_buffer(info));
+            if (fault->untimedEvery && frame % fault->untimedEvery == 0) {
+                GST_BUFFER_PTS(buffer) = GST_CLOCK_TIME_NONE;
+                GST_BUFFER_DTS(buffer) = GST_CLOCK_TIME_NONE;
+            } else if (fault->shiftNs && GST_BUFFER_PTS_IS_VALID(buffer)) {
+                if (std::exchange(fault->back, false)) {
+                    fault->shiftNs = qint64(500 * GST_MSECOND) - qint64(GST_BUFFER_PTS(buffer));
+                }
+                GST_BUFFER_PTS(buffer) = GstClockTime(qMax<qint64>(0, qint64(GST_BUFFER_PTS(buffer)) + fault->shiftNs));
+                GST_BUFFER_DTS(buffer) = GST_CLOCK_TIME_NONE;
+            }
+            GST_PAD_PROBE_INFO_DATA(info) = buffer;
+            return GST_PAD_PROBE_OK;
+        },
+        fault, nullptr);
+    gst_object_unref(valveIn);
+
+    // Three more seconds of frames, however slow the machine.
+    const quint64 framesAtFault = receiver.sourceFrames();
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.sourceFrames() > framesAtFault + 90, streamMs);
+    QVERIFY2(run.stopRecording.isEmpty(), qPrintable(log.lines().join('\n')));
+    receiver.stopRecording();
+    QVERIFY2(run.stopRecording.waitFor(1, streamMs), qPrintable(log.lines().join('\n')));
+    QCOMPARE(run.stopRecording.first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_OK);
+    QVERIFY2(!log.contains(QStringLiteral("GStreamer error:")), qPrintable(log.lines().join('\n')));
+    QVERIFY(!log.contains(QStringLiteral("Recording took in nothing")));
+
+    const Probe probe = probeFile(path);
+    const QString found = QStringLiteral("%1 frames, %2 decoded, last at %3 s, file tells %4 s")
+                              .arg(probe.frames)
+                              .arg(probe.decodedFrames)
+                              .arg(probe.lastPts)
+                              .arg(discoveredSeconds(path));
+    QVERIFY2(probe.firstIsKey && qAbs(probe.firstPts) < 0.1, qPrintable(found));
+    QVERIFY2(probe.frames >= 150 && probe.decodedFrames >= probe.frames - 1, qPrintable(found));
+    // The sender's 30 frames a second, with room for a busy machine's late frames, and no jump.
+    QVERIFY2(probe.lastPts < probe.frames / 30.0 + 2.0, qPrintable(found));
+    QVERIFY2(qAbs(discoveredSeconds(path) - probe.lastPts) < 0.5, qPrintable(found));
+    receiver.stop();
+    QVERIFY(run.stopped.waitFor(1, streamMs));
+}
+
 // A stream that loses a packet now and then: the jitter buffer reports each loss downstream as a
 // gap, here one in front of every key frame, so one reaches the recording before its first key
 // frame. The recording goes on through the losses and stops with all of it in the file.
@@ -1578,7 +1695,8 @@ void GstVideoReceiverTest::stuckRecordingNeverHoldsThePicture()
     LogLineRecorder log;
     QVERIFY(hold->holdThreadOf(run));
 
-    // Ten seconds of a 30 fps stream, twice what the recording's queue holds.
+    // Ten seconds of a 30 fps stream pass with the picture going on; the recording's queue
+    // overruns at twenty.
     const quint64 framesAtHold = receiver.sourceFrames();
     const int shownAtHold = shown.load();
     QTRY_VERIFY_WITH_TIMEOUT(receiver.sourceFrames() > framesAtHold + 300, streamMs * 2);
@@ -1602,6 +1720,38 @@ void GstVideoReceiverTest::stuckRecordingNeverHoldsThePicture()
     QCOMPARE(probe.codec, QStringLiteral("h264"));
     QVERIFY2(probe.frames > 0, qPrintable(QString::number(probe.frames)));
     QVERIFY(probe.firstIsKey);
+}
+
+// The recording branch takes in nothing for six seconds of frames (its thread held, as by a disk
+// slow to write on a busy machine) and then catches up: it is slow, not stalled, so the recording
+// goes on, and the frames of those seconds, waiting in its queue, are in the file.
+void GstVideoReceiverTest::slowRecordingBranchCatchesUp()
+{
+    RecordingReceiver run(&_item);
+    QVERIFY2(run.startSender(), qPrintable(run.senderError));
+    const QString path = run.filePath(QStringLiteral("slow.mp4"));
+    GstVideoReceiver &receiver = run.receiver;
+    const auto hold = std::make_shared<BranchHold>();
+    const auto freeOnExit = qScopeGuard([hold] { hold->free(); });
+    QVERIFY(run.recordPastFirstFragment(3600, path, VideoReceiver::FILE_FORMAT_MP4));
+    LogLineRecorder log;
+    QVERIFY(hold->holdThreadOf(run));
+    const quint64 framesAtHold = receiver.sourceFrames();
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.sourceFrames() > framesAtHold + 180, streamMs);
+    hold->free();
+    const quint64 framesAtFree = receiver.sourceFrames();
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.sourceFrames() > framesAtFree + 60, streamMs);
+
+    receiver.stopRecording();
+    QVERIFY2(run.stopRecording.waitFor(1, streamMs), qPrintable(log.lines().join('\n')));
+    QCOMPARE(run.stopRecording.first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_OK);
+    QVERIFY2(!log.contains(QStringLiteral("Recording took in nothing")), qPrintable(log.lines().join('\n')));
+    // Sixty frames before the hold, 180 during it and sixty after, a few of them late to count.
+    const Probe probe = probeFile(path);
+    QVERIFY2(probe.frames >= 280, qPrintable(QString::number(probe.frames)));
+    QVERIFY(probe.firstIsKey);
+    receiver.stop();
+    QVERIFY(run.stopped.waitFor(1, streamMs));
 }
 
 void GstVideoReceiverTest::stallStopsOrReconnects_data()
@@ -1782,6 +1932,29 @@ void GstVideoReceiverTest::pipelineErrorStopsAndReports()
     clock.advance(30000);
     QCoreApplication::processEvents();
     QVERIFY(!log.contains(QStringLiteral("Reconnecting (attempt")));
+}
+
+// A failing source often posts more than one error for one loss: the run stops, and reports its
+// stop, once. A second report would start a second chain of retries in its owner.
+void GstVideoReceiverTest::errorsOfOneLossStopOnce()
+{
+    RecordingReceiver run(&_item);
+    QVERIFY2(run.startSender(), qPrintable(run.senderError));
+    GstVideoReceiver &receiver = run.receiver;
+    receiver.start(30);
+    receiver.startDecoding(run.sink);
+    QVERIFY(run.decoding.waitFor(1, streamMs));
+
+    for (const char *text : {"Could not read from resource.", "Internal data stream error."}) {
+        GError *error = g_error_new_literal(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_READ, text);
+        gst_element_post_message(run.sink, gst_message_new_error(GST_OBJECT(run.sink), error, "lost"));
+        g_error_free(error);
+    }
+    QVERIFY(run.stopped.waitFor(1, streamMs));
+    QVERIFY(drainWorker(receiver));
+    QCoreApplication::processEvents();
+    QCOMPARE(run.stopped.size(), 1);
+    QVERIFY(!receiver.streaming());
 }
 
 void GstVideoReceiverTest::reconnectDelays_data()

@@ -2,6 +2,11 @@
 
 #include <QtCore/QList>
 #include <QtCore/QProcess>
+#include <QtCore/QUrl>
+
+#include <gst/pbutils/pbutils.h>
+
+#include <algorithm>
 
 Probe probeFile(const QString &path)
 {
@@ -24,8 +29,33 @@ Probe probeFile(const QString &path)
                 probe.firstPts = fields.at(0).toDouble();
                 probe.firstIsKey = fields.at(1).startsWith('K');
             }
+            probe.lastPts = std::max(probe.lastPts, fields.at(0).toDouble());
             ++probe.frames;
         }
     }
+    QProcess counter;
+    counter.start(QStringLiteral("ffprobe"), {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                              "stream=nb_read_frames", "-of", "csv=p=0", path});
+    counter.waitForFinished(60000);
+    probe.decodedFrames = counter.readAllStandardOutput().trimmed().toInt();
     return probe;
+}
+
+double discoveredSeconds(const QString &path)
+{
+    GstDiscoverer *discoverer = gst_discoverer_new(30 * GST_SECOND, nullptr);
+    if (!discoverer) {
+        return -1;
+    }
+    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
+    GstDiscovererInfo *info = gst_discoverer_discover_uri(discoverer, uri.constData(), nullptr);
+    double seconds = -1;
+    if (info && gst_discoverer_info_get_result(info) == GST_DISCOVERER_OK) {
+        seconds = double(gst_discoverer_info_get_duration(info)) / GST_SECOND;
+    }
+    if (info) {
+        gst_discoverer_info_unref(info);
+    }
+    g_object_unref(discoverer);
+    return seconds;
 }

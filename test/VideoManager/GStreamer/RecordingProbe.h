@@ -7,8 +7,14 @@ struct Probe
 {
     QString codec;
     double firstPts = -1;
+    double lastPts = -1;
     bool firstIsKey = false;
     int frames = 0;
+    // Pictures ffprobe decodes from the file.
+    int decodedFrames = 0;
 };
 
 Probe probeFile(const QString &path);
+
+// The length the file tells a player, as GStreamer's discoverer reads it; -1 when it cannot.
+double discoveredSeconds(const QString &path);

@@ -35,6 +35,7 @@ private slots:
     void init();
     void cleanup();
     void retriesBackOff();
+    void rtspOutageRetriesOnOneChain();
     void recordingGoesOnAfterStall();
 
 private:
@@ -150,6 +151,77 @@ void VideoManagerLostStreamTest::retriesBackOff()
         QTRY_VERIFY_WITH_TIMEOUT(!receiver->started() && stopped.size() >= attempt, streamMs);
         QVERIFY(!video.manager->videoLost());
     }
+}
+
+// The RTSP server goes away for fifteen seconds of the program's clock: the receiver is tried
+// again on one chain, 1, 2, 4 and 8 s after each failure, each try once. Once the server is back,
+// pictures return at the next look at it, a second later, not at the next try 16 s on.
+void VideoManagerLostStreamTest::rtspOutageRetriesOnOneChain()
+{
+    GstSenderPeer sender;
+    QString error;
+    QVERIFY2(sender.start(QStringLiteral("rtsp"), &error), qPrintable(error));
+
+    LogLineRecorder log;
+    OBKManualClock clock(0, QDateTime::currentDateTimeUtc());
+    OBKClockScope scope(&clock);
+    VideoManagerFixture video;
+    useRealReceivers(video);
+    QVERIFY(video.bringUp());
+    VideoReceiver *receiver = video.anyReceiver(QStringLiteral("videoContent"));
+    QVERIFY(receiver);
+    QueuedSignalSpy started(receiver, &VideoReceiver::onStartComplete);
+    QueuedSignalSpy stopped(receiver, &VideoReceiver::onStopComplete);
+    QVERIFY(videoSettings()->applyManualSource(
+        source(QStringLiteral("rtsp"), QStringLiteral("rtsp://127.0.0.1:%1/live").arg(sender.port()))));
+    QTRY_VERIFY_WITH_TIMEOUT(video.manager->decoding(), streamMs);
+
+    // The server goes; the watchdog, on the test's clock, or the source's own error sees it.
+    sender.stop();
+    for (int second = 0; second < 30 && stopped.isEmpty(); ++second) {
+        clock.advance(1000);
+        QVERIFY(drainWorker(receiver));
+    }
+    QVERIFY(stopped.waitFor(1, streamMs));
+    const auto scheduled = [&log](int attempt) {
+        return log.count(QStringLiteral("reconnect #%1 in %2 s").arg(attempt).arg(VideoReceiver::reconnectDelaySecs(attempt - 1)));
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(scheduled(1), 1, streamMs);
+
+    qint64 outageMs = 0;
+    for (int attempt = 1; attempt <= 4; ++attempt) {
+        const int delayMs = VideoReceiver::reconnectDelaySecs(attempt - 1) * 1000;
+        const qsizetype starts = started.size();
+        clock.advance(delayMs - 1);
+        QVERIFY(drainWorker(receiver));
+        QCOMPARE(started.size(), starts);
+        clock.advance(1);
+        outageMs += delayMs;
+        // This try fails against the closed port, and the next one is scheduled, once.
+        QVERIFY2(started.waitFor(starts + 1, streamMs), qPrintable(log.lines().join('\n')));
+        QTRY_VERIFY_WITH_TIMEOUT(scheduled(attempt + 1) > 0, streamMs);
+        QVERIFY(drainWorker(receiver));
+        QCOMPARE(started.size(), starts + 1);
+    }
+    QVERIFY(video.manager->videoLost());
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        QVERIFY2(scheduled(attempt) == 1, qPrintable(log.lines().filter(QStringLiteral("reconnect #")).join('\n')));
+    }
+    QVERIFY(!log.contains(QStringLiteral("reconnect #6")));
+    QCOMPARE(outageMs, 15000);
+
+    // Back, on its port: the next look finds it, a second on the clock, and pictures follow.
+    QVERIFY2(sender.restart(&error), qPrintable(error));
+    const qsizetype starts = started.size();
+    clock.advance(1000);
+    QVERIFY2(started.waitFor(starts + 1, streamMs), qPrintable(log.lines().join('\n')));
+    QTRY_VERIFY_WITH_TIMEOUT(video.manager->decoding(), streamMs);
+    QVERIFY(!video.manager->videoLost());
+    QVERIFY(log.contains(QStringLiteral("source is back")));
+    QVERIFY(!log.contains(QStringLiteral("reconnect #6")));
+
+    video.manager->stopVideo();
+    QTRY_VERIFY_WITH_TIMEOUT(!receiver->started(), streamMs);
 }
 
 // The stream stalls while recording: the operator is told, the recording stands, and once the

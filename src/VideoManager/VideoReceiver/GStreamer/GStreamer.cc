@@ -12,6 +12,7 @@
 #include "gstobk/gstobkplugin.h"
 
 #include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QFile>
 #include <QtCore/QFuture>
 #include <QtCore/QPointer>
 #include <QtCore/QSettings>
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 
 OBK_LOGGING_CATEGORY(GStreamerLog, "Video.GStreamer.GStreamer")
@@ -467,6 +469,46 @@ void attachAppSink(QObject *receiver, void *sinkBin, QQuickItem *videoOutput)
             bindWindow(receiver, output->window(), holder);
         }
     });
+}
+
+bool recordingHoldsFrames(const QString &path)
+{
+    // A file that a stuck disk never lets go of gives no answer: so long is "none".
+    constexpr GstClockTime bound = 5 * GST_SECOND;
+    GError *error = nullptr;
+    GstElement *pipeline = gst_parse_launch("filesrc name=file ! parsebin ! appsink name=frames sync=false", &error);
+    if (!pipeline) {
+        qCWarning(GStreamerLog) << "Cannot look into a recording:" << (error ? error->message : "");
+        g_clear_error(&error);
+        return false;
+    }
+    g_clear_error(&error);
+    GstElement *file = gst_bin_get_by_name(GST_BIN(pipeline), "file");
+    g_object_set(file, "location", QFile::encodeName(path).constData(), nullptr);
+    gst_object_unref(file);
+    GstElement *frames = gst_bin_get_by_name(GST_BIN(pipeline), "frames");
+    GstBus *bus = gst_pipeline_get_bus(GST_PIPELINE(pipeline));
+    bool holds = false;
+    if (gst_element_set_state(pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE) {
+        // Until a frame, the end of the file, an error (a file no reader knows) or the bound.
+        constexpr GstClockTime step = 100 * GST_MSECOND;
+        for (GstClockTime waited = 0; waited < bound && !holds; waited += step) {
+            if (GstSample *sample = gst_app_sink_try_pull_sample(GST_APP_SINK(frames), step)) {
+                holds = true;
+                gst_sample_unref(sample);
+            } else if (GstMessage *end = gst_bus_pop_filtered(bus, GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_EOS))) {
+                gst_message_unref(end);
+                break;
+            } else if (gst_app_sink_is_eos(GST_APP_SINK(frames))) {
+                break;
+            }
+        }
+    }
+    gst_object_unref(bus);
+    gst_object_unref(frames);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    return holds;
 }
 
 } // namespace GStreamer

@@ -40,6 +40,10 @@ bool loadPreferredDecoders();
 
 // Tells the hardware-buffer layer which window renders the video.
 void onMainWindowReady(QQuickWindow *window);
+
+// Whether a recording's file gives a player at least one frame (a file cut off before its first
+// fragment holds a header only). Reads the file: call it off the GUI thread.
+bool recordingHoldsFrames(const QString &path);
 // Binds a sink bin to a QML VideoOutput through a fresh controller, a child of
 // `receiver`, and keeps delivery off while the output's window is hidden or minimised.
 void attachAppSink(QObject *receiver, void *sinkBin, QQuickItem *videoOutput);

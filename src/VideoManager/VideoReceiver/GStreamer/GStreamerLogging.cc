@@ -21,7 +21,24 @@ namespace {
 
 QString redacted(const gchar *text)
 {
-    return SarvoLog::redact(QString::fromUtf8(text ? text : ""));
+    return VideoLog::loggableText(QString::fromUtf8(text ? text : ""));
+}
+
+// GST_PTR_FORMAT is understood by GStreamer's own printf only: GLib's prints the pointer itself
+// followed by a stray control character.
+QString objectDescription(GObject *object)
+{
+    if (!object) {
+        return {};
+    }
+    gchar *text = gst_info_strdup_printf("%" GST_PTR_FORMAT, static_cast<void *>(object));
+    if (!text && GST_IS_OBJECT(object)) {
+        // A GStreamer built without its debug system formats nothing.
+        text = g_strdup_printf("<%s>", GST_OBJECT_NAME(object));
+    }
+    const QString description = redacted(text);
+    g_free(text);
+    return description;
 }
 
 void glibPrint(const gchar *text)
@@ -38,7 +55,7 @@ void glibLog(const gchar *domain, GLogLevelFlags level, const gchar *message, gp
 {
     const QString domainText = QString::fromUtf8(domain ? domain : "GLib");
     const QString raw = QString::fromUtf8(message ? message : "");
-    const QString text = SarvoLog::redact(raw);
+    const QString text = VideoLog::loggableText(raw);
     if (raw.contains(QLatin1String("External plugin loader failed"), Qt::CaseInsensitive)) {
         GStreamer::externalPluginLoaderFailed.store(true);
     }
@@ -87,9 +104,7 @@ void gstLog(GstDebugCategory *category, GstDebugLevel level, const gchar *file, 
     if (!qtCategory.isEnabled(type)) {
         return;
     }
-    gchar *objectText = object ? g_strdup_printf("%" GST_PTR_FORMAT, static_cast<void *>(object)) : g_strdup("");
-    const QString text = QStringLiteral("%1 %2").arg(redacted(objectText), redacted(gst_debug_message_get(message)));
-    g_free(objectText);
+    const QString text = QStringLiteral("%1 %2").arg(objectDescription(object), redacted(gst_debug_message_get(message)));
     const QMessageLogContext context(file, line, function, qtCategory.categoryName());
     qt_message_output(type, context, text);
 }

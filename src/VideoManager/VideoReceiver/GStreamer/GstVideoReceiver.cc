@@ -60,9 +60,10 @@ constexpr guint decoderQueueStartMaxBuffers = 1200;
 constexpr guint decoderQueueStartMaxBytes = 64 * 1024 * 1024;
 
 // The queue in front of the recording never holds up the tee: a recording branch that takes in
-// nothing for this long (a muxer or a disk that no longer drains) is ended, and the picture goes
-// on. The buffer count bounds a stream without time stamps.
-constexpr guint64 recorderQueueMs = 5000;
+// nothing while this many frames come (twenty seconds of a 30 fps stream: a muxer or a disk that
+// no longer drains) is ended, and the picture goes on. Frames, not time: the queue measures time
+// by the stream's own times, which jump ahead by seconds on a busy machine while the branch
+// keeps up.
 constexpr guint recorderQueueBuffers = 600;
 
 // How long a stop waits for the pipeline to come down. Past it (a streaming thread that never
@@ -242,28 +243,75 @@ struct GstVideoReceiverCallbacks
         return GST_PAD_PROBE_OK;
     }
 
-    static GstPadProbeReturn keyframeWatch(GstPad *pad, GstPadProbeInfo *info, gpointer data)
+    // The recording branch's door. The file starts at a key frame, at time zero, and every frame
+    // gets the file's own times (GstRecordingTimeline): the muxer never meets a frame without a
+    // time or one before the last. The stream's segment gives way to one from zero, and the jitter
+    // buffer's gaps (lost packets) stay out: splitmuxsink (1.22) takes a gap before the first
+    // frame as the decoding time so far, and its input then loops without end, holding its lock.
+    static GstPadProbeReturn recordingDoor(GstPad *, GstPadProbeInfo *info, gpointer data)
     {
         auto *self = static_cast<GstVideoReceiver *>(data);
         if (!info || !self) {
             qCCritical(GstVideoReceiverLog) << "Invalid arguments";
             return GST_PAD_PROBE_DROP;
         }
+        if (info->type & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
+            GstEvent *event = gst_pad_probe_info_get_event(info);
+            if (event && GST_EVENT_TYPE(event) == GST_EVENT_GAP) {
+                return GST_PAD_PROBE_DROP;
+            }
+            if (event && GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
+                {
+                    const std::lock_guard<std::mutex> locker(self->_recordingMutex);
+                    gst_event_copy_segment(event, self->_recordingStreamSegment);
+                }
+                GstSegment fromZero;
+                gst_segment_init(&fromZero, GST_FORMAT_TIME);
+                GstEvent *replacement = gst_event_new_segment(&fromZero);
+                gst_event_set_seqnum(replacement, gst_event_get_seqnum(event));
+                gst_event_unref(event);
+                GST_PAD_PROBE_INFO_DATA(info) = replacement;
+            }
+            return GST_PAD_PROBE_OK;
+        }
         GstBuffer *buffer = gst_pad_probe_info_get_buffer(info);
-        // A key frame without a time stamp cannot anchor the file's clock (and the muxer refuses it).
-        if (!buffer || GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT) || !GST_BUFFER_PTS_IS_VALID(buffer)) {
+        if (!buffer) {
             return GST_PAD_PROBE_DROP;
         }
-        // The file starts at time zero with this key frame.
-        gst_pad_set_offset(pad, -static_cast<gint64>(GST_BUFFER_PTS(buffer)));
-        qCDebug(GstVideoReceiverLog) << "Got keyframe, stop dropping buffers";
+        bool first = false;
+        GstRecordingTimeline::Times times;
         {
             const std::lock_guard<std::mutex> locker(self->_recordingMutex);
-            self->_keyframeTaken = true;
-            self->_keyframeProbeId = 0;
+            first = !self->_recordingTimeline.started();
+            if (first && GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT)) {
+                return GST_PAD_PROBE_DROP;
+            }
+            const GstSegment &segment = *self->_recordingStreamSegment;
+            auto streamTime = [&segment](GstClockTime time) -> int64_t {
+                if (!GST_CLOCK_TIME_IS_VALID(time)) {
+                    return GstRecordingTimeline::none;
+                }
+                if (segment.format != GST_FORMAT_TIME) {
+                    return int64_t(time);
+                }
+                // Running time: the stream's times as the rest of the pipeline counts them.
+                const GstClockTime running = gst_segment_to_running_time(&segment, GST_FORMAT_TIME, time);
+                return GST_CLOCK_TIME_IS_VALID(running) ? int64_t(running) : GstRecordingTimeline::none;
+            };
+            times = self->_recordingTimeline.stamp(streamTime(GST_BUFFER_PTS(buffer)), streamTime(GST_BUFFER_DTS(buffer)),
+                                                   g_get_monotonic_time() * 1000);
         }
-        emit self->recordingStarted(self->videoFile());
-        return GST_PAD_PROBE_REMOVE;
+        // The tee hands the same buffer to the picture: the recording's times go on a copy of its
+        // metadata only.
+        buffer = gst_buffer_make_writable(buffer);
+        GST_BUFFER_PTS(buffer) = GstClockTime(times.pts);
+        GST_BUFFER_DTS(buffer) = GstClockTime(times.dts);
+        GST_PAD_PROBE_INFO_DATA(info) = buffer;
+        if (first) {
+            qCDebug(GstVideoReceiverLog) << "Got keyframe, stop dropping buffers";
+            emit self->recordingStarted(self->videoFile());
+        }
+        return GST_PAD_PROBE_OK;
     }
 
     // A decoder fed delta frames whose references it never had makes grey smears of stale
@@ -424,8 +472,8 @@ struct GstVideoReceiverCallbacks
     }
 
     // A MOV or MP4 muxer refuses a frame without a presentation time ("Buffer has no PTS"), which
-    // would end the whole recording: such a frame (seen from a stream that lost packets on a busy
-    // machine) is left out of the file, which shows a blemish until the next key frame at worst.
+    // would end the whole recording. The recording's door gives every frame a time; should the
+    // parser behind it still hand on one without, that frame is left out of the file.
     static GstPadProbeReturn dropUntimedFrame(GstPad *, GstPadProbeInfo *info, gpointer)
     {
         GstBuffer *buffer = gst_pad_probe_info_get_buffer(info);
@@ -436,15 +484,20 @@ struct GstVideoReceiverCallbacks
         return GST_PAD_PROBE_DROP;
     }
 
-    // The jitter buffer reports a lost packet as a gap. splitmuxsink (1.22) takes a gap that comes
-    // before the recording's first frame as the stream's decode time so far; our frames carry no
-    // decode time of their own, so that time never advances, and once the recording has run past
-    // it splitmuxsink's input loops without end, holding its lock (the recording then takes in
-    // nothing). The file needs frames, not gaps: none reaches it.
-    static GstPadProbeReturn dropGap(GstPad *, GstPadProbeInfo *info, gpointer)
+    // A stopping recording takes in nothing new at the queue in front of it, while what the
+    // queue holds drains into the file.
+    static GstPadProbeReturn refuseWhileDraining(GstPad *, GstPadProbeInfo *, gpointer)
     {
-        GstEvent *event = gst_pad_probe_info_get_event(info);
-        return event && GST_EVENT_TYPE(event) == GST_EVENT_GAP ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+        return GST_PAD_PROBE_DROP;
+    }
+
+    // The queue in front of the recording ran empty: a stop waiting for it to drain goes on.
+    static void onRecorderQueueUnderrun(GstElement *, gpointer data)
+    {
+        auto *self = static_cast<GstVideoReceiver *>(data);
+        if (self->_recordingDraining.exchange(false)) {
+            self->_worker->postTask([self] { self->_finishRecordingStop(); });
+        }
     }
 
     static void onMuxerAdded(GstElement *, GstElement *muxer, gpointer)
@@ -468,6 +521,7 @@ struct GstVideoReceiverCallbacks
 GstVideoReceiver::GstVideoReceiver(QObject *parent)
     : VideoReceiver(parent)
     , _worker(new GstVideoWorker(this))
+    , _recordingStreamSegment(gst_segment_new())
 {
     GStreamer::preloadDecoders();
     _worker->start();
@@ -481,6 +535,7 @@ GstVideoReceiver::~GstVideoReceiver()
     // Waits for the stop to end, however long a recording takes to finalise:
     // a worker thread destroyed while running would take the process down.
     _worker->shutdown(ULONG_MAX);
+    gst_segment_free(_recordingStreamSegment);
     qCDebug(GstVideoReceiverLog) << this;
 }
 
@@ -546,7 +601,7 @@ void GstVideoReceiver::_failStart(const char *message, std::initializer_list<Gst
         gst_object_unref(_pipeline);
         _pipeline = nullptr;
     }
-    _source = _tee = _decoderValve = _recorderValve = nullptr;
+    _source = _tee = _decoderValve = _recorderValve = _recorderQueue = nullptr;
     emit onStartComplete(STATUS_FAIL);
 }
 
@@ -588,6 +643,7 @@ void GstVideoReceiver::start(uint32_t timeout)
         }
     });
 
+    ++_run;
     _sourceEndOfStream = false;
     _tee = gst_element_factory_make("tee", nullptr);
     if (!_tee) {
@@ -620,8 +676,10 @@ void GstVideoReceiver::start(uint32_t timeout)
     g_object_set(decoderQueue, "leaky", 2, "max-size-buffers", decoderQueueBuffers, "max-size-bytes", 0, "max-size-time", guint64(0),
                  nullptr);
     g_object_set(recorderQueue, "leaky", 2, "max-size-buffers", recorderQueueBuffers, "max-size-bytes", 0, "max-size-time",
-                 recorderQueueMs * GST_MSECOND, nullptr);
+                 guint64(0), nullptr);
     g_signal_connect(recorderQueue, "overrun", G_CALLBACK(GstVideoReceiverCallbacks::onRecorderQueueOverrun), this);
+    g_signal_connect(recorderQueue, "underrun", G_CALLBACK(GstVideoReceiverCallbacks::onRecorderQueueUnderrun), this);
+    _recorderQueue = recorderQueue;
     _decoderValve = gst_element_factory_make("valve", nullptr);
     _recorderValve = gst_element_factory_make("valve", nullptr);
     if (!_decoderValve || !_recorderValve) {
@@ -807,7 +865,7 @@ void GstVideoReceiver::stop()
             _pipeline = nullptr;
         }
         _pipelineAbandoned = false;
-        _recorderValve = _decoderValve = _tee = _source = nullptr;
+        _recorderValve = _decoderValve = _tee = _source = _recorderQueue = nullptr;
         _lastSourceFrameSecs = 0;
         if (_streaming) {
             _streaming = false;
@@ -942,6 +1000,11 @@ GstElement *GstVideoReceiver::_makeFileSink(const QString &videoFile, FILE_FORMA
         return nullptr;
     }
     gst_object_ref_sink(bin);
+    // The branch's file sink waits for its first frame as it starts. Told to the pipeline, that
+    // wait would take the whole pipeline back to PAUSED until the frame is written: the live
+    // source stops, and on a busy machine the jitter buffer comes back from seconds of stored
+    // packets with times that jump. The bin keeps the wait to itself.
+    g_object_set(bin, "async-handling", TRUE, nullptr);
     GstPad *pad = gst_element_request_pad_simple(splitmux, "video");
     if (!pad) {
         qCCritical(GstVideoReceiverLog) << "gst_element_request_pad_simple(splitmuxsink, video) failed";
@@ -950,7 +1013,6 @@ GstElement *GstVideoReceiver::_makeFileSink(const QString &videoFile, FILE_FORMA
         return nullptr;
     }
     gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, GstVideoReceiverCallbacks::dropUntimedFrame, nullptr, nullptr);
-    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, GstVideoReceiverCallbacks::dropGap, nullptr, nullptr);
     if (!gst_bin_add(GST_BIN(bin), splitmux)) {
         qCCritical(GstVideoReceiverLog) << "gst_bin_add(splitmuxsink) failed";
         gst_element_release_request_pad(splitmux, pad);
@@ -1112,17 +1174,11 @@ void GstVideoReceiver::_beginRecording(const QString &videoFile, FILE_FORMAT for
     _setVideoFile(videoFile);
     {
         const std::lock_guard<std::mutex> locker(_recordingMutex);
-        _keyframeTaken = false;
+        _recordingTimeline.reset();
+        gst_segment_init(_recordingStreamSegment, GST_FORMAT_UNDEFINED);
     }
-    const unsigned long probe =
-        gst_pad_add_probe(valveSrc, GST_PAD_PROBE_TYPE_BUFFER, GstVideoReceiverCallbacks::keyframeWatch, this, nullptr);
-    {
-        // The probe may have met its key frame and gone before gst_pad_add_probe returned.
-        const std::lock_guard<std::mutex> locker(_recordingMutex);
-        if (!_keyframeTaken) {
-            _keyframeProbeId = probe;
-        }
-    }
+    _recordingProbeId = gst_pad_add_probe(valveSrc, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                                          GstVideoReceiverCallbacks::recordingDoor, this, nullptr);
     gst_object_unref(valveSrc);
     g_object_set(_recorderValve, "drop", FALSE, nullptr);
     qCDebug(GstVideoReceiverLog) << "Recording started" << _loggedUri();
@@ -1153,18 +1209,58 @@ void GstVideoReceiver::stopRecording()
         emit onStopRecordingComplete(STATUS_OK);
         return;
     }
-    g_object_set(_recorderValve, "drop", TRUE, nullptr);
-    GstPad *branch = _unlinkBranch(_recorderValve);
-    if (!branch) {
-        emit onStopRecordingComplete(STATUS_FAIL);
+    if (_stopRecordingRequested) {
+        qCDebug(GstVideoReceiverLog) << "Recording stop already under way" << _loggedUri();
         return;
     }
     _stopRecordingRequested = true;
     _reportStopRecordingOnShutdown = true;
+    _armRecordingStopBound(++_recordingStop);
+    // What the queue in front of the branch holds came before the stop: it goes into the file
+    // (seconds of it on a busy machine), and nothing that comes after.
+    GstPad *queueSink = gst_element_get_static_pad(_recorderQueue, "sink");
+    _recorderDrainProbeId = gst_pad_add_probe(queueSink, GST_PAD_PROBE_TYPE_BUFFER, GstVideoReceiverCallbacks::refuseWhileDraining,
+                                              nullptr, nullptr);
+    gst_object_unref(queueSink);
+    _recordingDraining = true;
+    guint queued = 0;
+    g_object_get(_recorderQueue, "current-level-buffers", &queued, nullptr);
+    qCDebug(GstVideoReceiverLog) << "Recording stops once" << queued << "queued frames are in the file" << _loggedUri();
+    if (queued == 0 && _recordingDraining.exchange(false)) {
+        _finishRecordingStop();
+    }
+}
+
+void GstVideoReceiver::_finishRecordingStop()
+{
+    if (!_pipeline || !_fileSink || !_stopRecordingRequested) {
+        return;
+    }
+    g_object_set(_recorderValve, "drop", TRUE, nullptr);
+    GstPad *branch = _unlinkBranch(_recorderValve);
+    if (!branch) {
+        _stopRecordingRequested = false;
+        _reportStopRecordingOnShutdown = false;
+        _endRecorderDrain();
+        g_object_set(_recorderValve, "drop", FALSE, nullptr);
+        emit onStopRecordingComplete(STATUS_FAIL);
+        return;
+    }
     // The branch's end of stream is answered on the worker (_handleEOS) when it comes out of the
     // muxer, or the bound lets the branch go.
     gst_element_call_async(_fileSink, sendRecordingBranchEos, branch, gst_object_unref);
-    _armRecordingStopBound(++_recordingStop);
+}
+
+void GstVideoReceiver::_endRecorderDrain()
+{
+    _recordingDraining = false;
+    const unsigned long probe = std::exchange(_recorderDrainProbeId, 0ul);
+    if (probe && _recorderQueue) {
+        if (GstPad *queueSink = gst_element_get_static_pad(_recorderQueue, "sink")) {
+            gst_pad_remove_probe(queueSink, probe);
+            gst_object_unref(queueSink);
+        }
+    }
 }
 
 void GstVideoReceiver::_armRecordingStopBound(quint64 stop)
@@ -1188,6 +1284,17 @@ void GstVideoReceiver::_abandonRecordingStop(quint64 stop)
     // may be missing.
     _reportStopRecordingOnShutdown = false;
     emit onStopRecordingComplete(STATUS_FAIL);
+    // Still linked when the queue in front of it never drained.
+    g_object_set(_recorderValve, "drop", TRUE, nullptr);
+    if (GstPad *valveSrc = gst_element_get_static_pad(_recorderValve, "src")) {
+        const bool linked = gst_pad_is_linked(valveSrc);
+        gst_object_unref(valveSrc);
+        if (linked) {
+            if (GstPad *branch = _unlinkBranch(_recorderValve)) {
+                gst_object_unref(branch);
+            }
+        }
+    }
     _letRecordingBranchGo();
     _shutdownRecordingBranch();
 }
@@ -1208,8 +1315,8 @@ void GstVideoReceiver::_abandonStalledRecording()
     if (!_pipeline || !_fileSink || _stopRecordingRequested) {
         return;
     }
-    qCCritical(GstVideoReceiverLog) << "Recording took in nothing for" << recorderQueueMs / 1000
-                                    << "s: ended; the stream goes on without it, and the file keeps what was written"
+    qCCritical(GstVideoReceiverLog) << "Recording took in nothing while" << recorderQueueBuffers
+                                    << "frames came: ended; the stream goes on without it, and the file keeps what was written"
                                     << _loggedUri();
     _reportStopRecordingOnShutdown = false;
     emit onStopRecordingComplete(STATUS_FAIL);
@@ -1567,14 +1674,11 @@ void GstVideoReceiver::_shutdownDecodingBranch()
 void GstVideoReceiver::_shutdownRecordingBranch()
 {
     _cancelRecordingWait();
-    unsigned long keyframeProbe = 0;
-    {
-        const std::lock_guard<std::mutex> locker(_recordingMutex);
-        keyframeProbe = std::exchange(_keyframeProbeId, 0ul);
-    }
-    if (keyframeProbe && _recorderValve) {
+    _endRecorderDrain();
+    const unsigned long doorProbe = std::exchange(_recordingProbeId, 0ul);
+    if (doorProbe && _recorderValve) {
         if (GstPad *pad = gst_element_get_static_pad(_recorderValve, "src")) {
-            gst_pad_remove_probe(pad, keyframeProbe);
+            gst_pad_remove_probe(pad, doorProbe);
             gst_object_unref(pad);
         }
     }
@@ -1650,14 +1754,18 @@ gboolean GstVideoReceiverCallbacks::onBusMessage(GstBus *, GstMessage *message, 
         }
         HwBuffers::checkDeviceLoss(message);
         // The graph reads every element's properties under their locks: on the worker, never on
-        // the posting thread, which may hold one of them while it posts.
-        self->_worker->postTask([self] {
-            if (self->_pipeline) {
-                GST_DEBUG_BIN_TO_DOT_FILE(GST_BIN(self->_pipeline), GST_DEBUG_GRAPH_SHOW_ALL, "pipeline-error");
-                const QString path = GStreamer::writePipelineDot(self->_pipeline, "pipeline-error");
-                if (!path.isEmpty()) {
-                    qCInfo(GstVideoReceiverLog) << "Pipeline graph saved to" << path;
-                }
+        // the posting thread, which may hold one of them while it posts. A source that fails often
+        // posts several errors for one loss: only the first stops the run it belongs to, and none
+        // reaches a later run (each stop is one report, and its owner would retry once per report).
+        self->_worker->postTask([self, run = self->_run.load()] {
+            if (!self->_pipeline || run != self->_run.load()) {
+                qCDebug(GstVideoReceiverLog) << "Error of a run already stopped: nothing more to do";
+                return;
+            }
+            GST_DEBUG_BIN_TO_DOT_FILE(GST_BIN(self->_pipeline), GST_DEBUG_GRAPH_SHOW_ALL, "pipeline-error");
+            const QString path = GStreamer::writePipelineDot(self->_pipeline, "pipeline-error");
+            if (!path.isEmpty()) {
+                qCInfo(GstVideoReceiverLog) << "Pipeline graph saved to" << path;
             }
             qCDebug(GstVideoReceiverLog) << "Stopping because of error";
             self->_scheduleReconnect("pipeline error");
@@ -1675,9 +1783,11 @@ gboolean GstVideoReceiverCallbacks::onBusMessage(GstBus *, GstMessage *message, 
         break;
     }
     case GST_MESSAGE_EOS:
-        self->_worker->postTask([self] {
+        self->_worker->postTask([self, run = self->_run.load()] {
             qCDebug(GstVideoReceiverLog) << "Received EOS";
-            self->_handleEOS();
+            if (run == self->_run.load()) {
+                self->_handleEOS();
+            }
         });
         break;
     case GST_MESSAGE_STATE_CHANGED: {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GstRecordingTimeline.h"
 #include "Utilities/OBKTaskHandOver.h"
 #include "VideoManager/VideoReceiver/VideoReceiver.h"
 
@@ -11,6 +12,7 @@
 typedef struct _GstCaps GstCaps;
 typedef struct _GstElement GstElement;
 typedef struct _GstPad GstPad;
+typedef struct _GstSegment GstSegment;
 class GstVideoWorker;
 
 // The receiver on a GStreamer pipeline: source bin → tee, with a decoding branch
@@ -80,6 +82,9 @@ private:
     GstElement *_makeFileSink(const QString &videoFile, FILE_FORMAT format, GstCaps *caps);
     void _beginRecording(const QString &videoFile, FILE_FORMAT format, GstCaps *caps);
     void _cancelRecordingWait();
+    // The queue in front of a stopping recording has drained: the branch gets its end of stream.
+    void _finishRecordingStop();
+    void _endRecorderDrain();
     void _shutdownDecodingBranch();
     void _shutdownRecordingBranch();
     // The recording branch failed: it is closed and taken out, and the stream goes on.
@@ -131,6 +136,8 @@ private:
     // Written on the receiver's thread, read by the source probe on a streaming thread.
     std::atomic<int> _reconnectAttempts{0};
     std::atomic<quint64> _stopGeneration{0};
+    // Counts the starts: what a pipeline's bus hands to the worker belongs to the run it was read in.
+    std::atomic<quint64> _run{0};
     std::atomic<quint64> _teeFrameCount{0};
     // Set by the source pad's end-of-stream probe on a streaming thread.
     std::atomic<bool> _sourceEndOfStream{false};
@@ -148,11 +155,17 @@ private:
     unsigned long _videoSinkProbeId = 0;
     unsigned long _sourceEosProbeId = 0;
     GstPad *_sourcePad = nullptr;
-    // The recording's key-frame probe hands over on a streaming thread: its id (cleared by the
-    // probe when it removes itself on the first key frame) and the file name, under this lock.
+    // The recording branch's door (a probe on the recorder valve's source pad) keeps the file's
+    // times, and what it learnt of the stream's segment, under this lock.
     std::mutex _recordingMutex;
-    unsigned long _keyframeProbeId = 0;
-    bool _keyframeTaken = false;
+    unsigned long _recordingProbeId = 0;
+    GstRecordingTimeline _recordingTimeline;
+    GstSegment *_recordingStreamSegment = nullptr;
+    // The queue in front of the recording branch (the pipeline owns it); while a recording stops,
+    // a probe on its input refuses new frames until it has drained.
+    GstElement *_recorderQueue = nullptr;
+    unsigned long _recorderDrainProbeId = 0;
+    std::atomic<bool> _recordingDraining{false};
     // A recording asked for before the stream's format is known waits for the first caps at the
     // tee: the probe's id (cleared by the probe as it goes), and a count that tells a stale
     // hand-over from the request it was made for.
