@@ -5,11 +5,13 @@
 #include <QtGui/QColor>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
 #include <QtGui/QTextDocument>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace LayoutCheck {
@@ -451,6 +453,41 @@ QStringList problems(QQuickWindow *window, const QList<Allowance> &allowed)
         }
     }
     return found;
+}
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &color) {
+        const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+    };
+    const double lighter = std::max(luminance(a), luminance(b));
+    const double darker = std::min(luminance(a), luminance(b));
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+double drawnContrast(const QImage &image, const QRect &area)
+{
+    // The background is the colour most of the area shows; the ink is the pixel furthest from it
+    // (the cores of the glyphs, where smoothing has not mixed in the background).
+    const QRect inside = area & image.rect();
+    QHash<QRgb, int> counts;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            ++counts[image.pixel(x, y)];
+        }
+    }
+    if (counts.isEmpty()) {
+        return 1.0;
+    }
+    const QColor background = QColor::fromRgb(std::max_element(counts.keyValueBegin(), counts.keyValueEnd(), [](const auto &a, const auto &b) {
+                                                  return a.second < b.second;
+                                              })->first);
+    double strongest = 1.0;
+    for (auto it = counts.keyBegin(); it != counts.keyEnd(); ++it) {
+        strongest = std::max(strongest, contrastRatio(QColor::fromRgb(*it), background));
+    }
+    return strongest;
 }
 
 } // namespace LayoutCheck
