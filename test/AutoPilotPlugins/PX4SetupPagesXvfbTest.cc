@@ -316,7 +316,7 @@ void PX4SetupPagesXvfbTest::pagesReadAsShown()
     const QPointF corner = hint->mapToScene(QPointF(hint->width() - 3, hint->height() - 3));
     const QColor behind = window.pixelColor(corner.toPoint());
     const QColor ink = hint->property("color").value<QColor>();
-    QVERIFY2(LayoutCheck::contrastRatio(ink, behind) >= 4.5, qPrintable(ink.name() + QStringLiteral(" on ") + behind.name()));
+    QVERIFY2(OBKTest::contrastRatio(ink, behind) >= 4.5, qPrintable(ink.name() + QStringLiteral(" on ") + behind.name()));
     screenshot(QStringLiteral("sensors-orientations"));
 
     // Manual tuning: each gain's ruler shows values beside its pointer.

@@ -1,5 +1,7 @@
 #include "LayoutCheck.h"
 
+#include "OBKTestHelpers.h"
+
 #include <QtCore/QHash>
 #include <QtCore/QVariant>
 #include <QtGui/QColor>
@@ -455,17 +457,6 @@ QStringList problems(QQuickWindow *window, const QList<Allowance> &allowed)
     return found;
 }
 
-double contrastRatio(const QColor &a, const QColor &b)
-{
-    const auto luminance = [](const QColor &color) {
-        const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
-    };
-    const double lighter = std::max(luminance(a), luminance(b));
-    const double darker = std::min(luminance(a), luminance(b));
-    return (lighter + 0.05) / (darker + 0.05);
-}
-
 double drawnContrast(const QImage &image, const QRect &area)
 {
     // The background is the colour most of the area shows; the ink is the pixel furthest from it
@@ -485,7 +476,7 @@ double drawnContrast(const QImage &image, const QRect &area)
                                               })->first);
     double strongest = 1.0;
     for (auto it = counts.keyBegin(); it != counts.keyEnd(); ++it) {
-        strongest = std::max(strongest, contrastRatio(QColor::fromRgb(*it), background));
+        strongest = std::max(strongest, OBKTest::contrastRatio(QColor::fromRgb(*it), background));
     }
     return strongest;
 }

@@ -4,7 +4,6 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
-class QColor;
 class QImage;
 class QQuickWindow;
 class QRect;
@@ -36,8 +35,6 @@ const QList<Allowance> &sharedAllowances();
 // One line per fault found in the window's visible items; empty when there is none.
 QStringList problems(QQuickWindow *window, const QList<Allowance> &allowed = sharedAllowances());
 
-// How far apart two colours read, from 1 (the same) to 21 (black on white); text wants 4.5.
-double contrastRatio(const QColor &a, const QColor &b);
 // How well what is drawn in `area` of `image` (a text, say) stands out from the colour most of
 // the area shows: the contrast of its strongest pixel against that colour; 1 for nothing drawn.
 double drawnContrast(const QImage &image, const QRect &area);

@@ -203,7 +203,7 @@ QList<QRect> drawnRuns(const QImage &image, const QRect &area, Qt::Orientation a
         bool drawn = false;
         for (int across = rows ? area.left() : area.top(); line <= last && across <= (rows ? area.right() : area.bottom()); ++across) {
             const QRgb pixel = rows ? image.pixel(across, line) : image.pixel(line, across);
-            if (LayoutCheck::contrastRatio(QColor::fromRgb(pixel), QColor::fromRgb(background)) > 1.2) {
+            if (OBKTest::contrastRatio(QColor::fromRgb(pixel), QColor::fromRgb(background)) > 1.2) {
                 drawn = true;
                 break;
             }
