@@ -539,12 +539,15 @@ void ParameterEditorPageXvfbTest::writtenParameterShowsModified()
     // Under "Modified": the parameter just written and the one the vehicle had changed before.
     XvfbRun::click(find(QStringLiteral("parameterEditor_clearButton")));
     XvfbRun::click(find(QStringLiteral("parameterEditor_tabModified")));
-    QSignalSpy searched(_controller, SIGNAL(searchCompleted()));
-    _peer->run(600);
-    QVERIFY(!searched.isEmpty());
-    QStringList modified = shownRows();
-    modified.sort();
-    QCOMPARE(modified, (QStringList{written, changedBefore}));
+    // The cleared search text and the tab may each be searched for: the list settles on both.
+    QStringList modified;
+    const bool settled = QTest::qWaitFor([&] {
+        _peer->run(100);
+        modified = shownRows();
+        modified.sort();
+        return modified == QStringList{written, changedBefore};
+    }, 10000);
+    QVERIFY2(settled, qPrintable(modified.join(QLatin1Char(','))));
     QTRY_VERIFY_WITH_TIMEOUT(find("parameterEditor_row_" + written) && find("parameterEditor_row_" + changedBefore), 10000);
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), 10000));
     screenshot(QStringLiteral("ParameterEditorModifiedAfterWrite"));
