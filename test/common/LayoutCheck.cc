@@ -454,6 +454,28 @@ QStringList problems(QQuickWindow *window, const QList<Allowance> &allowed)
             }
         }
     }
+    // Qt Charts draws a chart as one picture of whole pixels, copied pixel for pixel: at a
+    // fraction of a pixel, or stretched by one, rows and columns of it go missing (a title lost
+    // its tops).
+    QList<QQuickItem *> pending{window->contentItem()};
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (!item->isVisible() || item->opacity() <= 0) {
+            continue;
+        }
+        const QRectF scene = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        const auto whole = [](qreal value) { return qAbs(value - std::round(value)) < 0.01; };
+        if (item->inherits("DeclarativeChart")
+            && !(whole(scene.x()) && whole(scene.y()) && whole(scene.width()) && whole(scene.height()))) {
+            found << QStringLiteral("chart off whole pixels: %1 (%2,%3 %4x%5)")
+                         .arg(describe(item))
+                         .arg(scene.x(), 0, 'f', 2)
+                         .arg(scene.y(), 0, 'f', 2)
+                         .arg(scene.width(), 0, 'f', 2)
+                         .arg(scene.height(), 0, 'f', 2);
+        }
+        pending.append(item->childItems());
+    }
     return found;
 }
 

@@ -16,7 +16,8 @@ class QRect;
 // on or set against the window's side edge, a check box's or radio button's text set against its
 // mark, or its mark out of line with those of the buttons that start at the same edge, a link in
 // rich text (drawn in that format's own blue, whatever the palette), the tabs of one bar at
-// different widths, and a control cut off at the window's edge where nothing scrolls it into view.
+// different widths, a control cut off at the window's edge where nothing scrolls it into view, and
+// a chart placed or sized at a fraction of a pixel (its picture then loses rows or columns).
 // Items that are hidden, transparent, clipped away or covered by an opaque item drawn later do not
 // count, nor do texts in different layers (a popup over the page hides what lies under it).
 namespace LayoutCheck {
