@@ -11,8 +11,10 @@
 //     many of them, for each vehicle kind: a PX4 vehicle (the _HASH_CHECK with no cache, then the
 //     list; one parameter comes into use while the list streams, so the count grows once) and an
 //     ArduPilot vehicle (the packed parameter file over MAVLink FTP, its burst at a vehicle's
-//     pace). How many completed, and the median, the 95th percentile and the slowest load as
-//     ratios to the median clean load of the same kind, run before every tenth lossy load; for
+//     pace, served as ArduPilot serves it: one session, the end told short of the size
+//     announced; its single reads from a short queue at its pace, should the list be used).
+//     How many completed, and the median, the 95th percentile and the slowest load as ratios
+//     to the median clean load of the same kind, run before every tenth lossy load; for
 //     the slowest loads, where their time went;
 //   - the parameter file from its arrival to parametersReady (the parse, the facts and their
 //     metadata), and from the request, over the clean link.
@@ -452,6 +454,13 @@ int main(int argc, char *argv[])
             continue;
         }
         setLoss(0, 0);
+        // An ArduPilot vehicle's own servers: one file transfer session, the file's end told
+        // short of the size announced, single reads from a short queue at its pace, and one list
+        // at a time.
+        const bool ardupilot = row.kind == Kind::ArduPilot;
+        peer.command(QJsonObject{{"do", "ftp"}, {"ardupilot", ardupilot}});
+        setUpParams({{"readQueue", ardupilot ? QJsonValue(QJsonObject{{"size", 30}, {"batch", 5}, {"ms", 100}}) : QJsonValue()},
+                     {"oneList", ardupilot}});
         // The first vehicle of a kind reads the autopilot's parameter metadata: not timed.
         (void) loadOnce(row.kind, false, false);
         std::vector<double> clean;

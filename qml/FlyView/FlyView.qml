@@ -18,9 +18,8 @@ import Orbisk.Viewer3D
 Item {
     id: root
 
-    // The plan shown on the map and started from the tool strip; null until the plan editor's
-    // controller is a QML type.
-    property var planController: null
+    // The active vehicle's plan, shown on the map and started from the tool strip.
+    readonly property alias planController: _planController
     readonly property alias guidedController: _guidedController
     // The tool strip's buttons; other modules add theirs with addToolStripAction.
     readonly property alias toolStripActionList: _toolStripActions
@@ -66,6 +65,13 @@ Item {
     }
 
     OBKPalette { id: _palette; colorGroupEnabled: true }
+
+    PlanMasterController {
+        id: _planController
+        objectName: "flyViewPlanController"
+        flyView: true
+        Component.onCompleted: start()
+    }
 
     GuidedActionsController {
         id: _guidedController

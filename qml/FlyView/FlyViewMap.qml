@@ -117,13 +117,9 @@ FlightMap {
         z: 1
         line.width: 3
         line.color: "#be781c"
+        // Bound, not assigned: the binding follows the item list, its count and every item's
+        // coordinate, and a list the plan swaps in for a new one read from the vehicle.
         path: _root._missionPath()
-
-        Connections {
-            target: _root._missionItems
-            ignoreUnknownSignals: true
-            function onCountChanged() { _missionPathLine.path = _root._missionPath() }
-        }
     }
 
     MapItemView {
@@ -131,20 +127,26 @@ FlightMap {
         model: _root._missionItems
         delegate: MapQuickItem {
             readonly property var missionItem: model.object
+            readonly property bool _home: !!missionItem && missionItem.homePosition
+            // The mission's home is marked only while the vehicle has told no home of its own,
+            // which has its marker (ArduPilot's mission holds its home as item 0).
+            readonly property bool _shown: !!missionItem && missionItem.specifiesCoordinate
+                                           && !(_home && _root._activeVehicle && _root._activeVehicle.homePosition.isValid)
+            objectName: missionItem ? "flyViewMissionItem_" + missionItem.sequenceNumber : ""
             z: 2
-            coordinate: missionItem && missionItem.specifiesCoordinate ? missionItem.coordinate : QtPositioning.coordinate()
+            coordinate: _shown ? missionItem.coordinate : QtPositioning.coordinate()
             anchorPoint: Qt.point(sourceItem.width / 2, sourceItem.height / 2)
             sourceItem: Rectangle {
                 width: ScreenTools.defaultFontPixelHeight * 1.5
                 height: width
                 radius: width / 2
-                color: "#be781c"
+                color: _home ? "#008f2d" : "#be781c"
                 border.color: "white"
                 Text {
                     anchors.centerIn: parent
                     color: "white"
                     font.bold: true
-                    text: missionItem && missionItem.sequenceNumber !== undefined ? missionItem.sequenceNumber : ""
+                    text: !missionItem ? "" : missionItem.homePosition ? missionItem.abbreviation : missionItem.sequenceNumber
                 }
             }
         }

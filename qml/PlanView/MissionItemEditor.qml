@@ -76,6 +76,13 @@ Rectangle {
                     x: parent.width - width
                     y: parent.height
                     padding: root._margin
+                    // On the palette's window colour: on the default white the check box's label,
+                    // drawn in the palette's text colour, was white on white in the dark palette.
+                    background: Rectangle {
+                        color: _palette.window
+                        border.color: _palette.groupBorder
+                        radius: root._margin
+                    }
                     Column {
                         spacing: root._margin
                         OBKButton {
@@ -119,6 +126,7 @@ Rectangle {
                             }
                         }
                         OBKLabel {
+                            objectName: "missionItemEditorNumber"
                             enabled: false
                             text: root.missionItem ? qsTr("Item #%1").arg(root.missionItem.sequenceNumber) : ""
                         }

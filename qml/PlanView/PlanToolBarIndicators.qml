@@ -16,11 +16,29 @@ Rectangle {
     readonly property bool _sync: !!_pmc && _pmc.syncInProgress
     readonly property bool _items: !!_pmc && _pmc.containsItems
     readonly property real _margin: ScreenTools.defaultFontPixelWidth * 0.75
+    // The last upload went through; said until the plan changes again or the next transfer starts.
+    property bool _uploaded: false
 
     height: ScreenTools.defaultFontPixelHeight * 2.5
     color: _palette.toolbarBackground
 
     OBKPalette { id: _palette }
+
+    Connections {
+        target: root._pmc
+        function onSendToVehicleFinished(succeeded) { root._uploaded = succeeded }
+        function onDirtyForUploadChanged(dirtyForUpload) {
+            if (dirtyForUpload) {
+                root._uploaded = false
+            }
+        }
+        function onSyncInProgressChanged() {
+            if (root._sync) {
+                root._uploaded = false
+            }
+        }
+        function onManagerVehicleChanged() { root._uploaded = false }
+    }
 
     RowLayout {
         anchors.fill: parent
@@ -88,6 +106,12 @@ Rectangle {
             objectName: "planToolbar_rallyHint"
             visible: !!root.planView && root.planView.editingLayer === PlanEditLayers.rallyPoints
             text: qsTr("Click in map to add rally points")
+        }
+
+        OBKLabel {
+            objectName: "planToolbar_uploaded"
+            visible: root._uploaded && !root._sync
+            text: qsTr("Plan uploaded to vehicle")
         }
 
         OBKProgressBar {

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQml.Models
 
 import Orbisk
@@ -21,6 +22,26 @@ Flickable {
     contentHeight: _column.height
     clip: true
     boundsBehavior: Flickable.StopAtBounds
+
+    // Shown whenever the plan is taller than the panel, in a gutter of its own (the panel's right
+    // margin): a row cut at the panel's foot then reads as the edge of a list that scrolls. In a
+    // 1280 x 720 window the Rally Points row stood cut above the terrain strip with nothing to tell
+    // that the panel scrolls.
+    readonly property real scrollBarWidth: ScreenTools.defaultFontPixelWidth / 2
+    ScrollBar.vertical: ScrollBar {
+        objectName: "planTreeScrollBar"
+        width: root.scrollBarWidth
+        padding: 0
+        policy: root.contentHeight > root.height + 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        contentItem: Rectangle {
+            implicitWidth: root.scrollBarWidth
+            radius: width / 2
+            color: _barPalette.text
+            opacity: 0.6
+        }
+        background: null
+    }
+    OBKPalette { id: _barPalette }
 
     function isExpanded(nodeType) { return expandedGroups[nodeType] === true }
 
@@ -156,7 +177,7 @@ Flickable {
 
     Column {
         id: _column
-        width: root.width
+        width: root.width - root.scrollBarWidth
         spacing: ScreenTools.defaultFontPixelHeight / 4
 
         Repeater {

@@ -218,10 +218,29 @@ Item {
         _fileDialog.openSave(qsTr("Save KML"), [qsTr("KML Files (*.%1)").arg(_planMasterController.kmlFileExtension)], true)
     }
 
+    // Whether reading the vehicle's plan would lose edits: a plan only unsent is in its file, and a
+    // plan only unsaved is on the vehicle, but for its patterns, which the vehicle keeps as their
+    // waypoints alone.
+    function _downloadLosesChanges() {
+        const pmc = _planMasterController
+        if (!pmc.dirtyForSave) {
+            return false
+        }
+        if (pmc.dirtyForUpload) {
+            return true
+        }
+        const items = missionController.visualItems
+        for (let i = 1; i < items.count; ++i) {
+            if (!items.get(i).isSimpleItem) {
+                return true
+            }
+        }
+        return false
+    }
+
     function download() {
         const pmc = _planMasterController
-        // A plan only unsent is in its file: nothing of it is lost.
-        if (pmc.dirtyForSave) {
+        if (_downloadLosesChanges()) {
             _showMessage(qsTr("Download"),
                          qsTr("You have unsaved changes. Downloading from the Vehicle will lose these changes. Are you sure?"),
                          Dialog.Yes | Dialog.Cancel, () => pmc.loadFromVehicle())
@@ -448,6 +467,8 @@ Item {
             delegate: Loader {
                 id: _visualLoader
                 required property var object
+                // Above the vehicles: a vehicle at home covered the takeoff's label.
+                z: 1
                 asynchronous: true
                 source: object.mapVisualQML !== "" ? Qt.resolvedUrl(object.mapVisualQML) : ""
                 onLoaded: {
@@ -499,6 +520,27 @@ Item {
                     anchors.fill: parent
                     onClicked: root.missionController.insertSimpleMissionItem(_splitHandle.coordinate,
                                                                               root.missionController.currentPlanViewVIIndex, true)
+                }
+            }
+        }
+
+        // The vehicles, where they stand now, under the plan's markers: the plan's home is often
+        // where one of them waits.
+        MapItemView {
+            objectName: "planViewVehicles"
+            model: Orbisk.multiVehicleManager.vehicles
+            delegate: MapQuickItem {
+                id: _planVehicle
+                readonly property var vehicle: model.object
+                objectName: vehicle ? "planViewVehicle_" + vehicle.id : ""
+                z: 0
+                coordinate: vehicle ? vehicle.coordinate : QtPositioning.coordinate()
+                anchorPoint: Qt.point(sourceItem.width / 2, sourceItem.height / 2)
+                sourceItem: VehicleMapIcon {
+                    vehicle: _planVehicle.vehicle
+                    highlighted: _planVehicle.vehicle === Orbisk.multiVehicleManager.activeVehicle
+                    rotation: _planVehicle.vehicle && !isNaN(_planVehicle.vehicle.heading.rawValue)
+                              ? _planVehicle.vehicle.heading.rawValue : 0
                 }
             }
         }
@@ -662,6 +704,52 @@ Item {
         maxHeight: _statusStrip.y - y - root._margin
         model: _toolStripActions
         z: 2
+    }
+
+    // Why the strip's insert tools are greyed, where the reason is not plain from the plan.
+    readonly property string _insertHint: {
+        const mc = missionController
+        if (!_missionLayer || mc.flyThroughCommandsAllowed) {
+            return ""
+        }
+        if (!mc.homePositionSet) {
+            // A takeoff stays on offer: its launch point becomes home.
+            return mc.isInsertTakeoffValid && !(_controllerVehicle && _controllerVehicle.rover)
+                   ? qsTr("Add a takeoff, or click in map to set the planned home position, first.")
+                   : qsTr("Click in map to set the planned home position first.")
+        }
+        const takeoff = mc.takeoffMissionItem
+        if (takeoff && mc.currentPlanViewSeqNum < takeoff.sequenceNumber) {
+            return qsTr("New items go after the selected item: select the takeoff or a later item.")
+        }
+        if (mc.isInsertTakeoffValid && mc.visualItems.count === 1) {
+            return qsTr("The mission starts with a takeoff: add it first.")
+        }
+        if (mc.hasLandItem) {
+            return qsTr("Nothing follows the landing: select an earlier item.")
+        }
+        return ""
+    }
+
+    Rectangle {
+        objectName: "planInsertHint"
+        visible: _toolStrip.visible && root._insertHint !== ""
+        anchors.left: _toolStrip.right
+        anchors.top: _toolStrip.top
+        anchors.leftMargin: root._margin
+        width: _insertHintLabel.width + root._margin * 2
+        height: _insertHintLabel.height + root._margin * 2
+        radius: root._margin
+        color: _palette.window
+        z: 2
+        OBKLabel {
+            id: _insertHintLabel
+            x: root._margin
+            y: root._margin
+            width: Math.min(implicitWidth, ScreenTools.defaultFontPixelWidth * 28)
+            wrapMode: Text.WordWrap
+            text: root._insertHint
+        }
     }
 
     PlanViewRightPanel {

@@ -62,6 +62,8 @@ Item {
             objectName: "planTreeView"
             anchors.fill: parent
             anchors.margins: ScreenTools.defaultFontPixelWidth / 2
+            // The tree's scroll bar stands in the panel's right margin.
+            anchors.rightMargin: ScreenTools.defaultFontPixelWidth / 2 - scrollBarWidth
             planView: root.planView
         }
     }

@@ -8,6 +8,7 @@ import Orbisk.FactControls
 // Moves, offsets or turns the whole mission.
 ColumnLayout {
     id: root
+    objectName: "transformEditor"
 
     property var planView: null
     property var editorObject: null
@@ -40,32 +41,36 @@ ColumnLayout {
             model: [qsTr("Geographic"), qsTr("Universal Transverse Mercator"), qsTr("Military Grid Reference")]
             onActivated: (index) => root._coordinateSystem = index
         }
+        // Each label above its field: beside "Latitude of item position" the field with its seven
+        // decimals and unit ran past the panel's edge.
         GridLayout {
-            columns: 2
+            columns: 1
             Layout.fillWidth: true
             visible: root._coordinateSystem === 0
-            OBKLabel { text: _controller.latitude.shortDescription }
+            OBKLabel { text: _controller.latitude.shortDescription; Layout.fillWidth: true; wrapMode: Text.WordWrap }
             FactTextField { fact: _controller.latitude; Layout.fillWidth: true }
-            OBKLabel { text: _controller.longitude.shortDescription }
+            OBKLabel { text: _controller.longitude.shortDescription; Layout.fillWidth: true; wrapMode: Text.WordWrap }
             FactTextField { fact: _controller.longitude; Layout.fillWidth: true }
         }
         GridLayout {
-            columns: 2
+            columns: 1
             Layout.fillWidth: true
             visible: root._coordinateSystem === 1
-            OBKLabel { text: _controller.zone.shortDescription }
+            OBKLabel { text: _controller.zone.shortDescription; Layout.fillWidth: true; wrapMode: Text.WordWrap }
             FactTextField { fact: _controller.zone; Layout.fillWidth: true }
-            OBKLabel { text: _controller.hemisphere.shortDescription }
+            OBKLabel { text: _controller.hemisphere.shortDescription; Layout.fillWidth: true; wrapMode: Text.WordWrap }
             FactComboBox { fact: _controller.hemisphere; indexModel: false; Layout.fillWidth: true }
-            OBKLabel { text: _controller.easting.shortDescription }
+            OBKLabel { text: _controller.easting.shortDescription; Layout.fillWidth: true; wrapMode: Text.WordWrap }
             FactTextField { fact: _controller.easting; Layout.fillWidth: true }
-            OBKLabel { text: _controller.northing.shortDescription }
+            OBKLabel { text: _controller.northing.shortDescription; Layout.fillWidth: true; wrapMode: Text.WordWrap }
             FactTextField { fact: _controller.northing; Layout.fillWidth: true }
         }
-        FactTextField {
-            visible: root._coordinateSystem === 2
+        GridLayout {
+            columns: 1
             Layout.fillWidth: true
-            fact: _controller.mgrs
+            visible: root._coordinateSystem === 2
+            OBKLabel { text: _controller.mgrs.shortDescription; Layout.fillWidth: true; wrapMode: Text.WordWrap }
+            FactTextField { fact: _controller.mgrs; Layout.fillWidth: true }
         }
         OBKButton {
             text: qsTr("Move to Vehicle Position")
@@ -117,6 +122,7 @@ ColumnLayout {
         text: qsTr("Home position must be set to rotate the mission.")
     }
     RowLayout {
+        Layout.fillWidth: true
         enabled: root._homeSet
         OBKLabel { text: qsTr("Clockwise") }
         FactTextField { fact: _controller.rotateDegreesCW; Layout.fillWidth: true }

@@ -130,6 +130,11 @@ QList<OBKMAVLink::VehicleClass_t> OBKMAVLink::allVehicleClasses()
     return classes;
 }
 
+int OBKMAVLink::firmwareClass(int autopilot)
+{
+    return autopilot == MAV_AUTOPILOT_PX4 || autopilot == MAV_AUTOPILOT_ARDUPILOTMEGA ? autopilot : MAV_AUTOPILOT_GENERIC;
+}
+
 OBKMAVLink::VehicleClass_t OBKMAVLink::vehicleClass(int mavType)
 {
     switch (mavType) {

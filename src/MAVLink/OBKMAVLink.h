@@ -49,6 +49,9 @@ public:
 
     static QList<VehicleClass_t> allVehicleClasses();
     static VehicleClass_t vehicleClass(int mavType);
+    // The firmware a plan is made for: MAV_AUTOPILOT_PX4 or MAV_AUTOPILOT_ARDUPILOTMEGA as they
+    // are, any other autopilot MAV_AUTOPILOT_GENERIC.
+    static int firmwareClass(int autopilot);
     static QString vehicleClassToString(VehicleClass_t vehicleClass);
 
     static QString mavResultToString(uint8_t result);

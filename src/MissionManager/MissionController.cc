@@ -1,6 +1,7 @@
 #include "MissionController.h"
 
 #include "FirmwarePlugin/FirmwarePlugin.h"
+#include "MAVLink/OBKMAVLink.h"
 #include "MissionManager/CameraSection.h"
 #include "MissionManager/ComplexMissionItem.h"
 #include "MissionManager/FlightPathSegment.h"
@@ -320,8 +321,33 @@ void MissionController::_managerVehicleChanged(Vehicle *managerVehicle)
     (void) connect(managerVehicle, &Vehicle::defaultHoverSpeedChanged, this,
                    &MissionController::_recalcMissionFlightStatusSignal);
     (void) connect(managerVehicle, &Vehicle::vehicleTypeChanged, this, &MissionController::complexMissionItemsChanged);
+    (void) connect(managerVehicle, &Vehicle::homePositionChanged, this, &MissionController::_takeManagerVehicleHome);
     emit complexMissionItemsChanged();
     emit resumeMissionIndexChanged();
+    _takeManagerVehicleHome();
+}
+
+// An empty Plan view plan without a home of its own starts at the connected vehicle's home. The
+// vehicle's plan, read as it connects, often comes before its home is known (ArduPilot sends its
+// home item as 0, 0 until its position estimate has an origin, PX4 sends none): the planned home
+// then stayed unset, at 0 m above sea level, while the vehicle stood at its home. A home set by
+// the operator, a plan file or the plan's items is never moved.
+void MissionController::_takeManagerVehicleHome()
+{
+    if (_flyView || _masterController->offline() || !_settingsItem || !_visualItems || _visualItems->count() != 1
+        || _settingsItem->coordinate().isValid()) {
+        return;
+    }
+    Vehicle *vehicle = _masterController->managerVehicle();
+    const QGeoCoordinate home = vehicle ? vehicle->homePosition() : QGeoCoordinate();
+    if (!home.isValid()) {
+        return;
+    }
+    qCDebug(MissionControllerLog) << "planned home from the vehicle's home" << home;
+    _settingsItem->setCoordinate(home);
+    if (!std::isnan(home.altitude())) {
+        _settingsItem->plannedHomePositionAltitude()->setRawValue(home.altitude());
+    }
 }
 
 // ---------------------------------------------------------------- the list
@@ -475,6 +501,7 @@ void MissionController::removeAll()
     _visualItems->setDirty(true);
     _resetFlightStatus();
     _controllerVehicle->_connectOfflineSettings();
+    _takeManagerVehicleHome();
 }
 
 bool MissionController::containsItems() const
@@ -1334,10 +1361,7 @@ bool MissionController::_loadJsonMissionFileV2(const QJsonObject &json, QmlObjec
         fileVehicleType = json.value(QStringLiteral("vehicleType")).toInt();
     }
     if (settings && _masterController->offline()) {
-        const int firmwareClass = fileFirmwareType == MAV_AUTOPILOT_PX4 || fileFirmwareType == MAV_AUTOPILOT_ARDUPILOTMEGA
-                                      ? fileFirmwareType
-                                      : MAV_AUTOPILOT_GENERIC;
-        settings->offlineEditingFirmwareClass()->setRawValue(firmwareClass);
+        settings->offlineEditingFirmwareClass()->setRawValue(OBKMAVLink::firmwareClass(fileFirmwareType));
         if (hasVehicleType) {
             settings->offlineEditingVehicleClass()->setRawValue(OBKMAVLink::vehicleClass(fileVehicleType));
         }
@@ -1361,6 +1385,8 @@ bool MissionController::_loadJsonMissionFileV2(const QJsonObject &json, QmlObjec
     }
     auto *settingsItem = new MissionSettingsItem(_masterController, _flyView);
     settingsItem->setCoordinate(home);
+    // The file's home altitude is the plan's, in its field as in the item sent for it.
+    settingsItem->plannedHomePositionAltitude()->setRawValue(home.altitude());
     visualItems->insert(0, settingsItem);
     qCDebug(MissionControllerLog) << "plannedHomePosition" << home;
 
@@ -1607,6 +1633,21 @@ void MissionController::_newMissionItemsAvailableFromVehicle(bool removeAllReque
     _swapVisualItemList(nullptr);
     qCDebug(MissionControllerLog) << "loading from vehicle: count" << vehicleItems.count();
 
+    // The vehicle's plan is made for the vehicle, and read by its firmware's rules: a plan made
+    // for ArduPilot before a PX4 vehicle's was downloaded took PX4's first item, its takeoff, for
+    // ArduPilot's home item and dropped it.
+    const Vehicle *manager = _masterController->managerVehicle();
+    if (manager && manager != _controllerVehicle) {
+        const int firmwareClass = OBKMAVLink::firmwareClass(manager->firmwareType());
+        const int vehicleClass = OBKMAVLink::vehicleClass(manager->vehicleType());
+        if (_controllerVehicle->firmwareType() != firmwareClass) {
+            _controllerVehicle->_offlineFirmwareTypeSettingChanged(firmwareClass);
+        }
+        if (_controllerVehicle->vehicleType() != vehicleClass) {
+            _controllerVehicle->_offlineVehicleTypeSettingChanged(vehicleClass);
+        }
+    }
+
     int first = 0;
     FirmwarePlugin *plugin = _controllerVehicle->firmwarePlugin();
     if (plugin && plugin->sendHomePositionToVehicle() && !vehicleItems.isEmpty()) {
@@ -1615,6 +1656,11 @@ void MissionController::_newMissionItemsAvailableFromVehicle(bool removeAllReque
             const bool valid = !std::isnan(home->param5()) && !std::isnan(home->param6());
             _settingsItem->setCoordinate(valid ? QGeoCoordinate(home->param5(), home->param6(), home->param7())
                                                : QGeoCoordinate());
+            // The vehicle's home altitude, shown and sent again as the plan's; without it the
+            // field kept its 0 m until a terrain height came, and none comes offline.
+            if (valid && !std::isnan(home->param7())) {
+                _settingsItem->plannedHomePositionAltitude()->setRawValue(home->param7());
+            }
         }
         first = 1;
     }
@@ -1635,6 +1681,7 @@ void MissionController::_newMissionItemsAvailableFromVehicle(bool removeAllReque
     setGlobalAltitudeFrame(appended > 0 ? AltitudeFrameMixed : AltitudeFrameRelative);
     _scanForAdditionalSettings(_visualItems, _masterController);
     _initAllVisualItems();
+    _takeManagerVehicleHome();
     emit newItemsFromVehicle();
     emit containsItemsChanged();
     _vehicleLoadRequested = false;

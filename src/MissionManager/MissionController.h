@@ -275,6 +275,7 @@ private slots:
     void _syncTreeRallyPointsAboutToBeRemoved(const QModelIndex &parent, int first, int last);
     void _syncTreeRallyPointsRemoved(const QModelIndex &parent, int first, int last);
     void _syncTreeRallyPointsReset();
+    void _takeManagerVehicleHome();
 
 protected:
     void _managerVehicleChanged(Vehicle *managerVehicle) override;

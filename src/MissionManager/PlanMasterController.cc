@@ -49,12 +49,6 @@ namespace {
 // An archive's plan is small; this bounds what an archive may unpack to.
 constexpr qlonglong kMaxArchiveBytes = 256LL * 1024 * 1024;
 
-int firmwareClass(int firmwareType)
-{
-    return firmwareType == MAV_AUTOPILOT_PX4 || firmwareType == MAV_AUTOPILOT_ARDUPILOTMEGA ? firmwareType
-                                                                                             : MAV_AUTOPILOT_GENERIC;
-}
-
 // The file-name part of `path`, with the plan's extension appended when it has no dot.
 QString withDefaultExtension(const QString &path, const QString &extension)
 {
@@ -146,9 +140,12 @@ void PlanMasterController::_activeVehicleChanged(Vehicle *activeVehicle)
 
     if (activeVehicle) {
         _managerVehicle = activeVehicle;
+        const int vehicleFirmwareClass = OBKMAVLink::firmwareClass(activeVehicle->firmwareType());
+        const int vehicleClass = OBKMAVLink::vehicleClass(activeVehicle->vehicleType());
+        _controllerVehicle->_followConnectedVehicleKind(vehicleFirmwareClass, vehicleClass);
         if (AppSettings *settings = SettingsManager::instance()->appSettings()) {
-            settings->offlineEditingFirmwareClass()->setRawValue(firmwareClass(activeVehicle->firmwareType()));
-            settings->offlineEditingVehicleClass()->setRawValue(OBKMAVLink::vehicleClass(activeVehicle->vehicleType()));
+            settings->offlineEditingFirmwareClass()->setRawValue(vehicleFirmwareClass);
+            settings->offlineEditingVehicleClass()->setRawValue(vehicleClass);
         }
         (void) connect(activeVehicle->missionManager(), &MissionManager::newMissionItemsAvailable, this,
                        &PlanMasterController::_loadMissionComplete);
@@ -165,6 +162,7 @@ void PlanMasterController::_activeVehicleChanged(Vehicle *activeVehicle)
         _offline = false;
     } else {
         _managerVehicle = _controllerVehicle;
+        _controllerVehicle->_stopFollowingConnectedVehicleKind();
         _offline = true;
     }
     emit offlineChanged(_offline);
@@ -340,6 +338,7 @@ void PlanMasterController::sendToVehicle()
         qCDebug(PlanMasterControllerLog) << "PlanMasterController::sendToVehicle start mission sendToVehicle";
         _sendGeoFence = true;
         _sendChainFailed = false;
+        _sendChainActive = true;
         _missionController->sendToVehicle();
     }
 }
@@ -381,10 +380,15 @@ void PlanMasterController::_sendRallyPointsComplete(bool error)
 {
     qCDebug(PlanMasterControllerLog) << "PlanMasterController::sendToVehicle Rally Point send complete";
     // The plan matches the vehicle's only when every step went through.
-    if (!_sendChainFailed && !error) {
+    const bool succeeded = !_sendChainFailed && !error;
+    if (succeeded) {
         setDirtyForUpload(false);
     }
     _sendChainFailed = false;
+    if (_sendChainActive && !_sendGeoFence && !_sendRallyPoints) {
+        _sendChainActive = false;
+        emit sendToVehicleFinished(succeeded);
+    }
     if (_deleteWhenSendCompleted) {
         deleteLater();
     }

@@ -128,6 +128,9 @@ signals:
     void planCreatorsChanged(QmlObjectListModel *planCreators);
     void userSelectedManualCreationChanged();
     void promptForPlanUsageOnVehicleChange();
+    // The upload this controller started has ended: every step went through, or one failed (its
+    // manager has told the operator why).
+    void sendToVehicleFinished(bool succeeded);
 
 private slots:
     void _activeVehicleChanged(Vehicle *activeVehicle);
@@ -171,6 +174,8 @@ private:
     bool _sendRallyPoints = false;
     // A step of the running send chain failed: the plan still differs from the vehicle's.
     bool _sendChainFailed = false;
+    // This controller started the send chain that is running; others share the vehicle's managers.
+    bool _sendChainActive = false;
     QString _currentPlanFile;
     QString _currentPlanFileName;
     QString _originalPlanFileName;

@@ -77,9 +77,15 @@ constexpr int kSilenceRoundTrips = 16;
 // use); a vehicle whose count keeps changing is followed only this often per load.
 constexpr int kMaxCountChanges = 3;
 constexpr int kMaxListRetries = 4;
-// Re-reads in flight at once. ArduPilot queues about twenty parameter requests and drops the
-// rest, so the window stays below that.
-constexpr int kRereadWindow = 16;
+// The whole list asked for again at most this often in a load: each time the vehicle sends
+// every value once more.
+constexpr int kMaxListsAgain = 6;
+// The shortest wait for a list asked for again to start: ArduPilot took 25 to 40 ms.
+constexpr int kMinListAgainWaitMs = 100;
+// Waits that pass without a read sent again while the vehicle is still answering reads and its
+// pace is not known yet: 40 and 80 ms past the link's time-out, longer together than ArduPilot's
+// pause between batches. (A lossy link pays them too, until the answers show its pace.)
+constexpr int kPatientWaits = 2;
 // The shortest wait for a value: a scheduling hiccup on a fast link is no loss.
 constexpr int kMinWaitingMs = 20;
 // Waits in a row with no value at all that each wait only the time-out sized to the link: on a
@@ -504,6 +510,11 @@ void ParameterManager::retryInitialParameterLoad()
     _rereadCopies.clear();
     _newestListIndex.clear();
     _rerequestActive = false;
+    _readPace.reset();
+    _listingAgain = false;
+    _listsAgain = 0;
+    _listRequestSentMsecs = -1;
+    _listFirstValueMsecs = -1;
     _silentWaits = 0;
     _earlierCounts.clear();
     _loadNames.clear();
@@ -726,6 +737,7 @@ void ParameterManager::_startParameterDownload(uint8_t componentId)
     }
 
     const int vehicleId = _vehicle->id();
+    _listRequestSentMsecs = OBKClock::nowMsecs();
     (void) _sendOnPrimaryLink([vehicleId, componentId](uint8_t channel, mavlink_message_t *message) {
         (void) mavlink_msg_param_request_list_pack_chan(uint8_t(MAVLinkProtocol::getSystemId()),
                                                          MAVLinkProtocol::componentId(), channel, message,
@@ -858,6 +870,9 @@ void ParameterManager::_handleParamValue(int componentId, const QString &name, i
     }
 
     const qint64 now = OBKClock::nowMsecs();
+    if (_listFirstValueMsecs < 0 && _listRequestSentMsecs >= 0 && index != kUnlistedIndex) {
+        _listFirstValueMsecs = now - _listRequestSentMsecs;
+    }
     if (_lastValueMsecs >= 0 && !_rerequestActive) {
         const double gap = double(now - _lastValueMsecs);
         _valueGapMsecs = _valueGapMsecs < 0 ? gap : 0.875 * _valueGapMsecs + 0.125 * gap;
@@ -872,7 +887,11 @@ void ParameterManager::_handleParamValue(int componentId, const QString &name, i
     if (filled) {
         _silenceFromMsecs = now;
         _rereadAnswered(componentId, index);
-        (void) _fillIndexBatchQueue(false);
+        if (_rerequestActive && _listAgainCheaper()) {
+            _askListAgain();
+        } else {
+            (void) _fillIndexBatchQueue(false);
+        }
     } else {
         qCDebug(ParameterManagerVerbose1Log).noquote() << _logPrefix(componentId) << "Unrequested param update" << name;
     }
@@ -1082,10 +1101,25 @@ void ParameterManager::_waitingParamTimeout()
         return;
     }
     qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "_waitingParamTimeout";
+    const qint64 now = OBKClock::nowMsecs();
+    if (_listingAgain) {
+        // Values that come before the list has started over (answers to earlier reads) say
+        // nothing of it: it is given its time.
+        const qint64 left = _listAgainSentMsecs + _listAgainWaitMsecs() - now;
+        if (left > 0) {
+            _waitingParamTimeoutTimer.start(int(left));
+            return;
+        }
+        _listingAgain = false;
+    }
     if (!std::exchange(_rerequestActive, true)) {
-        _silenceFromMsecs = OBKClock::nowMsecs();
-    } else if (_waitingCount > 0 && OBKClock::nowMsecs() - _silenceFromMsecs >= _silenceSpanMsecs()) {
+        _silenceFromMsecs = now;
+    } else if (_waitingCount > 0 && now - _silenceFromMsecs >= _silenceSpanMsecs()) {
         _giveUpAwaited();
+    }
+    if (_waitingCount > 0 && _listAgainCheaper()) {
+        _askListAgain();
+        return;
     }
     ++_silentWaits;
     const bool rerequesting = _fillIndexBatchQueue(true);
@@ -1157,6 +1191,11 @@ int ParameterManager::_waitingTimeoutMsecs() const
         return _intervals.waitingParamMs;
     }
     sized = qMax(sized, double(kMinWaitingMs)) * double(1 << qBound(0, _silentWaits - kSteadyWaits, 8));
+    if (_rerequestActive) {
+        // After the answers to the reads queued ahead of the last one, or a patient wait.
+        sized += double(qMax(_readPace.queueMsecs(int(_rereadsInFlight.size())),
+                             _patientWaits > 0 ? qint64(kMinWaitingMs) << _patientWaits : qint64(0)));
+    }
     qint64 wait = qBound(qMin(kMinWaitingMs, _intervals.waitingParamMs), int(qMin(sized, 1e9)), _intervals.waitingParamMs);
     if (_rerequestActive && _waitingCount > 0) {
         // Many reads within the span, and its end is where the next wait ends at the latest.
@@ -1170,7 +1209,8 @@ int ParameterManager::_waitingTimeoutMsecs() const
 qint64 ParameterManager::_silenceSpanMsecs() const
 {
     const LinkRoundTrip *roundTrip = _vehicle->linkRoundTrip();
-    const qint64 readTimeout = roundTrip->known() ? qint64(2 * roundTrip->smoothedMsecs() + 4 * roundTrip->variationMsecs()) : 0;
+    const qint64 readTimeout = (roundTrip->known() ? qint64(2 * roundTrip->smoothedMsecs() + 4 * roundTrip->variationMsecs()) : 0)
+        + _readPace.queueMsecs(_readPace.window());
     return qMax<qint64>(_intervals.waitingParamMs, kSilenceRoundTrips * readTimeout);
 }
 
@@ -1276,19 +1316,38 @@ bool ParameterManager::_fillIndexBatchQueue(bool waitingParamTimeout)
         return false;
     }
     if (waitingParamTimeout) {
-        // Nothing answered for a whole wait: every re-read in flight is overdue and sent again.
+        // Nothing answered for a whole wait. When the vehicle answered reads sent alongside or
+        // after the oldest one in flight, the others may only wait in its queue (ArduPilot answers
+        // five every 100 ms): a few waits pass first, each twice as long, and the answers that
+        // follow show its pace. Sent again at once, their copies filled that queue and pushed out
+        // the reads behind them. Otherwise every re-read in flight is overdue and sent again.
         qCDebug(ParameterManagerLog) << "Refilling index based batch queue due to timeout";
-        const QList<Reread> overdue = _rereadsInFlight;
-        _rereadsInFlight.clear();
-        for (const Reread &reread : overdue) {
-            _sendReread(reread.componentId, reread.index);
+        const bool answering = !_rereadsInFlight.isEmpty() && _lastRereadAnswerSentMsecs >= _rereadsInFlight.first().sentMsecs
+            && _readPace.lastAnswerMsecs() >= _rereadsInFlight.first().sentMsecs && !_readPace.known();
+        if (answering && _patientWaits < kPatientWaits) {
+            ++_patientWaits;
+        } else {
+            // A vehicle that answers slower still than the patient waits gets fewer reads at once.
+            // (Lost reads say nothing of that: a lossy link loses the next copy no more often.)
+            if (answering) {
+                _readPace.waitRanOut();
+            }
+            _patientWaits = 0;
+            const QList<Reread> overdue = _rereadsInFlight;
+            _rereadsInFlight.clear();
+            for (const Reread &reread : overdue) {
+                if (_rereadsInFlight.size() >= _readPace.window()) {
+                    break;
+                }
+                _sendReread(reread.componentId, reread.index);
+            }
         }
     } else {
         qCDebug(ParameterManagerLog) << "Refilling index based batch queue due to received parameter";
     }
 
     for (auto component = _waitingReadParamIndexMap.begin(); component != _waitingReadParamIndexMap.end(); ++component) {
-        if (_rereadsInFlight.size() >= kRereadWindow) {
+        if (_rereadsInFlight.size() >= _readPace.window()) {
             break;
         }
         const int componentId = component.key();
@@ -1298,7 +1357,7 @@ bool ParameterManager::_fillIndexBatchQueue(bool waitingParamTimeout)
         }
         const QList<int> indices = _rereadOrder(componentId);
         for (const int index : indices) {
-            if (_rereadsInFlight.size() >= kRereadWindow) {
+            if (_rereadsInFlight.size() >= _readPace.window()) {
                 break;
             }
             const bool inFlight = std::any_of(_rereadsInFlight.cbegin(), _rereadsInFlight.cend(), [&](const Reread &r) {
@@ -1314,8 +1373,9 @@ bool ParameterManager::_fillIndexBatchQueue(bool waitingParamTimeout)
 
 void ParameterManager::_rereadListGaps(int componentId)
 {
-    // Only while the first list streams; once it has gone quiet, the waits take over.
-    if (_rerequestActive || _initialLoadDone || _replayLink || _retriesDisabled) {
+    // Only while the first list streams; once it has gone quiet, the waits take over. A list
+    // asked for again brings its gaps itself.
+    if (_rerequestActive || _listingAgain || _initialLoadDone || _replayLink || _retriesDisabled) {
         return;
     }
     const int newestIndex = _newestListIndex.value(componentId, -1);
@@ -1347,7 +1407,7 @@ void ParameterManager::_rereadListGaps(int componentId)
             }
             break;
         }
-        if (_rereadsInFlight.size() + gaps.size() >= kRereadWindow) {
+        if (_rereadsInFlight.size() + gaps.size() >= _readPace.window()) {
             break;
         }
         const bool inFlight = std::any_of(_rereadsInFlight.cbegin(), _rereadsInFlight.cend(), [&](const Reread &r) {
@@ -1391,7 +1451,10 @@ void ParameterManager::_sendReread(int componentId, int index, bool countTry)
                                                          int16_t(index));
     });
     const int copies = ++_rereadCopies[rereadKey(componentId, index)];
-    _rereadsInFlight.append({componentId, index, OBKClock::nowMsecs(), tries > 1 || copies > 1});
+    // A read behind others waits its turn at the vehicle (ArduPilot answers five every 100 ms):
+    // its answer measures that queue, not the link.
+    const bool queued = !_rereadsInFlight.isEmpty();
+    _rereadsInFlight.append({componentId, index, OBKClock::nowMsecs(), tries > 1 || copies > 1 || queued});
     qCDebug(ParameterManagerLog).noquote() << _logPrefix(componentId) << "Read re-request for (paramIndex:" << index
                                            << "retryCount:" << tries << ")";
 }
@@ -1406,6 +1469,11 @@ void ParameterManager::_rereadAnswered(int componentId, int index)
     }
     const qsizetype position = found - _rereadsInFlight.cbegin();
     const Reread answered = _rereadsInFlight.takeAt(position);
+    const LinkRoundTrip *roundTrip = _vehicle->linkRoundTrip();
+    _readPace.answered(OBKClock::nowMsecs(), answered.sentMsecs, roundTrip->known() ? qint64(roundTrip->smoothedMsecs()) : 0,
+                       _rereadCopies.value(rereadKey(componentId, index)) == 1);
+    _lastRereadAnswerSentMsecs = answered.sentMsecs;
+    _patientWaits = 0;
     if (!answered.resent) {
         _vehicle->linkRoundTrip()->addSample(OBKClock::nowMsecs() - answered.sentMsecs);
     }
@@ -1422,6 +1490,65 @@ void ParameterManager::_rereadAnswered(int componentId, int index)
     for (const Reread &reread : overdue) {
         _sendReread(reread.componentId, reread.index, false);
     }
+}
+
+bool ParameterManager::_listAgainCheaper() const
+{
+    if (_listsAgain >= kMaxListsAgain || _waitingCount == 0 || !_readPace.known() || _valueGapMsecs < 0 || _retriesDisabled
+        || _initialLoadDone) {
+        return false;
+    }
+    // A component whose count changed numbers its list anew: its reads follow that change.
+    for (auto it = _waitingReadParamIndexMap.cbegin(); it != _waitingReadParamIndexMap.cend(); ++it) {
+        if (!it->isEmpty() && !_earlierCounts.value(it.key()).isEmpty()) {
+            return false;
+        }
+    }
+    // Half the list's values are lost again on a link that lost them the first time; twice its
+    // time is still the better deal.
+    const double readsMsecs = double(_waitingCount) * _readPace.answerIntervalMsecs();
+    const double listMsecs = double(_totalAnnounced) * _valueGapMsecs + _listAgainWaitMsecs();
+    return readsMsecs > 2 * listMsecs;
+}
+
+int ParameterManager::_listAgainWaitMsecs() const
+{
+    // The first list showed how soon the vehicle starts one; the link's round trip bounds it
+    // from below once known.
+    const LinkRoundTrip *roundTrip = _vehicle->linkRoundTrip();
+    qint64 wait = _listFirstValueMsecs >= 0 ? 3 * _listFirstValueMsecs : qint64(_intervals.listRequestMs);
+    if (roundTrip->known()) {
+        wait = qMax<qint64>(wait, roundTrip->timeoutMsecs(kMinListRequestMs, _intervals.listRequestMs, _intervals.listRequestMs));
+    }
+    return int(qBound(qint64(qMin(kMinListAgainWaitMs, _intervals.listRequestMs)), wait, qint64(_intervals.listRequestMs)));
+}
+
+void ParameterManager::_askListAgain()
+{
+    int componentId = -1;
+    for (auto it = _waitingReadParamIndexMap.cbegin(); it != _waitingReadParamIndexMap.cend(); ++it) {
+        if (!it->isEmpty()) {
+            componentId = componentId < 0 ? it.key() : 0;
+        }
+    }
+    ++_listsAgain;
+    qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "Asking for the whole list again (" << _listsAgain << "):"
+                                           << _waitingCount << "values missing, reads answered every"
+                                           << _readPace.answerIntervalMsecs() << "ms";
+    _listingAgain = true;
+    _rerequestActive = false;
+    // What is in flight still counts when it comes; the list brings the rest.
+    _rereadsInFlight.clear();
+    _rereadCopies.clear();
+    _listAgainSentMsecs = OBKClock::nowMsecs();
+    const int vehicleId = _vehicle->id();
+    const uint8_t target = uint8_t(qMax(componentId, 0));
+    (void) _sendOnPrimaryLink([vehicleId, target](uint8_t channel, mavlink_message_t *message) {
+        (void) mavlink_msg_param_request_list_pack_chan(uint8_t(MAVLinkProtocol::getSystemId()),
+                                                         MAVLinkProtocol::componentId(), channel, message,
+                                                         uint8_t(vehicleId), target);
+    });
+    _waitingParamTimeoutTimer.start(_listAgainWaitMsecs());
 }
 
 void ParameterManager::_paramRequestListTimeout()
@@ -1468,6 +1595,7 @@ void ParameterManager::_checkInitialLoadComplete()
         return;
     }
     _initialLoadDone = true;
+    _listingAgain = false;
     _loadNames.clear();
     _firstRereads.clear();
     _recountedAt.clear();
@@ -1575,14 +1703,19 @@ void ParameterManager::_ftpDownloadComplete(const QString &file, const QString &
     _disconnectFtp();
     if (errorMsg.isEmpty()) {
         qCDebug(ParameterManagerLog) << "ParameterManager::_ftpDownloadComplete : Parameter file received:" << file;
-        const bool parsed = _parseParamFile(file);
+        // ArduPilot makes the file up as it is read: a value that leaves its default between the
+        // burst and a read of a piece it lost (as many do in a vehicle's first seconds) moves
+        // what follows, and the pieces no longer fit. A fresh transfer brings the file whole, so
+        // the entries of a broken one are kept only when the list follows.
+        const bool retryLeft = _listRequestRetries != 1;
+        const bool parsed = _parseParamFile(file, !retryLeft);
         _paramFileDir.reset();
         if (parsed) {
             qCDebug(ParameterManagerLog) << "ParameterManager::_ftpDownloadComplete : Parsed!";
             return;
         }
         qCDebug(ParameterManagerLog) << "ParameterManager::_ftpDownloadComplete : Error in parameter file";
-        _fallBackToList();
+        _retryParamFileOrFallBack();
         return;
     }
     _paramFileDir.reset();
@@ -1606,6 +1739,11 @@ void ParameterManager::_ftpDownloadComplete(const QString &file, const QString &
         _fallBackToList();
         return;
     }
+    _retryParamFileOrFallBack();
+}
+
+void ParameterManager::_retryParamFileOrFallBack()
+{
     if (_listRequestRetries == 1) {
         qCDebug(ParameterManagerLog) << "ParameterManager-ftp: Too many retries - Start Conventional Parameter Download";
         _fallBackToList();
@@ -1613,6 +1751,7 @@ void ParameterManager::_ftpDownloadComplete(const QString &file, const QString &
     }
     // The transfer has waited out its own tries: the next attempt follows after the list
     // request's wait sized to the link, not the fixed interval that left the load idle for 5 s.
+    // It opens a session of its own: one the vehicle still holds is reset first.
     qCDebug(ParameterManagerLog) << "ParameterManager-ftp Retry:" << _listRequestRetries;
     _startListRequestTimer(_listRequestTimeoutMsecs());
 }
@@ -1752,7 +1891,7 @@ bool ParameterManager::parseParamFile(QIODevice *device, const std::function<voi
     }
 }
 
-bool ParameterManager::_parseParamFile(const QString &fileName)
+bool ParameterManager::_parseParamFile(const QString &fileName, bool keepOnFailure)
 {
     qCDebug(ParameterManagerLog) << "_parseParamFile:" << fileName;
     QFile file(fileName);
@@ -1769,7 +1908,7 @@ bool ParameterManager::_parseParamFile(const QString &fileName)
     _paramFileApplied = 0;
     if (!parsed) {
         // A rejected file still leaves what was read before the fault.
-        while (_applyParamFileSlice(std::numeric_limits<qint64>::max())) {
+        while (keepOnFailure && _applyParamFileSlice(std::numeric_limits<qint64>::max())) {
         }
         _paramFileEntries.clear();
         return false;

@@ -4,6 +4,7 @@
 #include "Comms/LinkInterface.h"
 #include "FactSystem/FactMetaData.h"
 #include "Utilities/Time/OBKTimer.h"
+#include "Vehicle/ParameterReadPace.h"
 
 #include "mavlink_enums.h"
 
@@ -208,6 +209,14 @@ private:
     void _rereadListGaps(int componentId);
     // An awaited value came: its re-read is done, and those sent before it are overdue.
     void _rereadAnswered(int componentId, int index);
+    // Whether asking for the whole list again would bring what is missing sooner than reading
+    // it value by value at the pace the vehicle answers reads.
+    bool _listAgainCheaper() const;
+    // Asks for the whole list again: of the one component values are missing from, or of all.
+    void _askListAgain();
+    // How long a list asked for again may take to start: the vehicle starts it over from its
+    // first value, so one asked again too soon only throws away what was on its way.
+    int _listAgainWaitMsecs() const;
     // How long the load waits for the next value: sized to the link once it has been measured.
     int _waitingTimeoutMsecs() const;
     // How long a list request waits for its first value: sized to the link once its round trip is
@@ -229,7 +238,10 @@ private:
     void _startParamFileDownload();
     void _disconnectFtp();
     void _fallBackToList();
-    bool _parseParamFile(const QString &file);
+    // `keepOnFailure`: a rejected file still leaves the facts of the entries before its fault.
+    bool _parseParamFile(const QString &file, bool keepOnFailure = true);
+    // The file transfer failed: tried once more, whole, before the list is used.
+    void _retryParamFileOrFallBack();
     // Makes facts of the file's entries for at most `budgetMsecs`; true while some are left.
     bool _applyParamFileSlice(qint64 budgetMsecs);
     void _applyParamFileSlices();
@@ -311,10 +323,22 @@ private:
         int componentId = 0;
         int index = 0;
         qint64 sentMsecs = 0;
-        // Sent before (or queued behind other traffic): its answer is no round trip sample.
+        // Sent before, or behind other reads or traffic: its answer is no round trip sample.
         bool resent = false;
     };
     QList<Reread> _rereadsInFlight;
+    ParameterReadPace _readPace;
+    // When the read last answered was sent, and the waits in a row that passed without a read
+    // sent again because the vehicle was still answering.
+    qint64 _lastRereadAnswerSentMsecs = -1;
+    int _patientWaits = 0;
+    // The whole list asked for again, and when; how often in this load.
+    bool _listingAgain = false;
+    qint64 _listAgainSentMsecs = -1;
+    int _listsAgain = 0;
+    // When the last list request went out, and how long its first value took (-1: not yet).
+    qint64 _listRequestSentMsecs = -1;
+    qint64 _listFirstValueMsecs = -1;
     // Copies sent of each read in flight, by component and index: an answer to a read sent more
     // than once says nothing of the reads sent after its first copy.
     QHash<quint32, int> _rereadCopies;

@@ -1093,20 +1093,49 @@ void Vehicle::_connectOfflineSettings()
     if (!settings) {
         return;
     }
+    // A second call must not leave the first connections behind, where no disconnect reaches them.
+    _disconnectOfflineSettings();
     Fact *firmwareClass = settings->offlineEditingFirmwareClass();
     Fact *vehicleClass = settings->offlineEditingVehicleClass();
-    _offlineFirmwareTypeConnection =
-        connect(firmwareClass, &Fact::rawValueChanged, this, &Vehicle::_offlineFirmwareTypeSettingChanged);
-    _offlineVehicleTypeConnection =
-        connect(vehicleClass, &Fact::rawValueChanged, this, &Vehicle::_offlineVehicleTypeSettingChanged);
-    _offlineFirmwareTypeSettingChanged(firmwareClass->rawValue());
-    _offlineVehicleTypeSettingChanged(vehicleClass->rawValue());
+    _offlineFirmwareTypeConnection = connect(firmwareClass, &Fact::rawValueChanged, this, [this](const QVariant &value) {
+        if (!_followingConnectedKind) {
+            _offlineFirmwareTypeSettingChanged(value);
+        }
+    });
+    _offlineVehicleTypeConnection = connect(vehicleClass, &Fact::rawValueChanged, this, [this](const QVariant &value) {
+        if (!_followingConnectedKind) {
+            _offlineVehicleTypeSettingChanged(value);
+        }
+    });
+    _offlineFirmwareTypeSettingChanged(_followingConnectedKind ? QVariant(_connectedFirmwareClass) : firmwareClass->rawValue());
+    _offlineVehicleTypeSettingChanged(_followingConnectedKind ? QVariant(_connectedVehicleClass) : vehicleClass->rawValue());
 }
 
 void Vehicle::_disconnectOfflineSettings()
 {
     (void) disconnect(_offlineFirmwareTypeConnection);
     (void) disconnect(_offlineVehicleTypeConnection);
+}
+
+void Vehicle::_followConnectedVehicleKind(int firmwareClass, int vehicleClass)
+{
+    _followingConnectedKind = true;
+    _connectedFirmwareClass = firmwareClass;
+    _connectedVehicleClass = vehicleClass;
+    if (_offlineFirmwareTypeConnection) {
+        _connectOfflineSettings();
+    }
+}
+
+void Vehicle::_stopFollowingConnectedVehicleKind()
+{
+    if (!_followingConnectedKind) {
+        return;
+    }
+    _followingConnectedKind = false;
+    if (_offlineFirmwareTypeConnection) {
+        _connectOfflineSettings();
+    }
 }
 
 void Vehicle::_offlineFirmwareTypeSettingChanged(const QVariant &varFirmwareType)

@@ -661,6 +661,12 @@ public:
     void _stopCommandProcessing();
     void _connectOfflineSettings();
     void _disconnectOfflineSettings();
+    // While a vehicle is connected, a plan's vehicle that follows the offline-editing settings
+    // takes that vehicle's firmware and vehicle class instead: other pages write those settings at
+    // any time (the first-run preferences, the preferred firmware), and the connected vehicle's
+    // plan must not change kind with them.
+    void _followConnectedVehicleKind(int firmwareClass, int vehicleClass);
+    void _stopFollowingConnectedVehicleKind();
 
 signals:
     void firmwareTypeChanged();
@@ -930,6 +936,10 @@ private:
     // Connections that follow the offline-editing firmware and vehicle class settings.
     QMetaObject::Connection _offlineFirmwareTypeConnection;
     QMetaObject::Connection _offlineVehicleTypeConnection;
+    // The connected vehicle's classes, followed in place of those settings while set.
+    bool _followingConnectedKind = false;
+    int _connectedFirmwareClass = 0;
+    int _connectedVehicleClass = 0;
 
     QTimer _csvLogTimer;
     // Refreshes the flight time each second while armed (the clock service's time).

@@ -7,6 +7,7 @@
 #include "MissionManager/ComplexMissionItem.h"
 #include "MissionManager/FlightPathSegment.h"
 #include "MissionManager/MissionController.h"
+#include "MissionManager/MissionSettingsItem.h"
 #include "MissionManager/GeoFenceController.h"
 #include "MissionManager/MissionItem.h"
 #include "MissionManager/PlanCreator.h"
@@ -831,6 +832,10 @@ void MissionControllerTest::loadBuildsItemsForFileVehicle()
     QVERIFY(takeoff);
     QCOMPARE(takeoff->launchTakeoffAtSameLocation(), sameLocation);
     QCOMPARE(mission->globalAltitudeFrame(), int(MissionController::AltitudeFrameAbsolute));
+    // The file's home altitude is the one its field shows and the vehicle is sent.
+    auto *home = qobject_cast<MissionSettingsItem *>(mission->visualItems()->get(0));
+    QVERIFY(home);
+    QCOMPARE(home->plannedHomePositionAltitude()->rawValue().toDouble(), kHome.altitude());
 }
 
 void MissionControllerTest::loadErrors_data()

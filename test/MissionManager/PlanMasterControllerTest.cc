@@ -11,6 +11,7 @@
 #include "MissionManager/GeoFenceController.h"
 #include "MissionManager/MissionController.h"
 #include "MissionManager/MissionManager.h"
+#include "MissionManager/MissionSettingsItem.h"
 #include "MissionManager/PlanMasterController.h"
 #include "MissionManager/GeoFenceController.h"
 #include "MissionManager/GeoFenceManager.h"
@@ -18,6 +19,7 @@
 #include "MissionManager/RallyPointManager.h"
 #include "MissionManager/SimpleMissionItem.h"
 #include "QmlControls/QmlObjectListModel.h"
+#include "Settings/AppSettings.h"
 #include "Settings/SettingsManager.h"
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/Vehicle.h"
@@ -98,6 +100,13 @@ private slots:
     void readyForSaveState();
     void removeAllAndFileNames_data();
     void removeAllAndFileNames();
+    void connectedVehicleKindOverSettings();
+    void plansOwnKindOverSettings();
+    void sendToVehicleFinished_data();
+    void sendToVehicleFinished();
+    void emptyPlanStartsAtVehiclesHome_data();
+    void emptyPlanStartsAtVehiclesHome();
+    void vehiclesPlanReadForItsFirmware();
 
 private:
     // A Plan view controller whose manager vehicle is the fixture's, made active as the program does.
@@ -334,6 +343,13 @@ void PlanMasterControllerTest::vehiclesPlanReadAtConnectIsNoEdit()
     fixture.advance(1000);
 
     QCOMPARE(plan->missionController()->visualItems()->count(), 4);
+    if (autopilot == MAV_AUTOPILOT_ARDUPILOTMEGA) {
+        // Its home altitude is the plan's, shown in the home's field.
+        auto *home = qobject_cast<MissionSettingsItem *>(plan->missionController()->visualItems()->get(0));
+        QVERIFY(home);
+        QCOMPARE(home->coordinate().altitude(), 480.0);
+        QCOMPARE(home->plannedHomePositionAltitude()->rawValue().toDouble(), 480.0);
+    }
     QCOMPARE(plan->geoFenceController()->polygons()->count(), fenceAndRally ? 1 : 0);
     QCOMPARE(plan->rallyPointController()->points()->count(), fenceAndRally ? 1 : 0);
     QVERIFY(!plan->dirtyForSave());
@@ -624,6 +640,198 @@ void PlanMasterControllerTest::removeAllAndFileNames()
     QCOMPARE(plan->currentPlanFileName(), withVehicle ? QStringLiteral("renamed") : QString());
     QCOMPARE(plan->originalPlanFileName(), withVehicle ? QStringLiteral("kept") : QString());
     QCOMPARE(plan->currentPlanFile().isEmpty(), !withVehicle);
+}
+
+// The Plan view's plan follows the offline-editing settings while it is empty. Other pages write
+// those settings at any time (the first-run preferences on OK, a preferred firmware chosen): with
+// a vehicle connected its plan stays that vehicle's, whatever they write.
+void PlanMasterControllerTest::connectedVehicleKindOverSettings()
+{
+    AppSettings *settings = SettingsManager::instance()->appSettings();
+    PeerVehicleFixture fixture;
+    QVERIFY(PlanTransferPeer::start(fixture, MAV_AUTOPILOT_PX4));
+    MultiVehicleManager::instance()->setActiveVehicle(fixture.vehicle());
+    fixture.advance(1000);
+    PlanMasterController plan;
+    plan.setFlyView(false);
+    plan.start();
+    Vehicle *planVehicle = plan.controllerVehicle();
+    QCOMPARE(planVehicle->firmwareType(), int(MAV_AUTOPILOT_PX4));
+    QCOMPARE(planVehicle->vehicleType(), int(MAV_TYPE_QUADROTOR));
+
+    settings->offlineEditingFirmwareClass()->setRawValue(int(MAV_AUTOPILOT_ARDUPILOTMEGA));
+    settings->offlineEditingVehicleClass()->setRawValue(int(MAV_TYPE_FIXED_WING));
+    QCOMPARE(planVehicle->firmwareType(), int(MAV_AUTOPILOT_PX4));
+    QCOMPARE(planVehicle->vehicleType(), int(MAV_TYPE_QUADROTOR));
+    QCOMPARE(plan.missionController()->sendToVehiclePreCheck(), MissionController::SendToVehiclePreCheckStateOk);
+
+    // Without the vehicle the empty plan is made for what the settings say.
+    MultiVehicleManager::instance()->setActiveVehicle(nullptr);
+    fixture.advance(MultiVehicleManager::kPhaseDelayMsecs);
+    QTRY_VERIFY(plan.offline());
+    QCOMPARE(planVehicle->firmwareType(), int(MAV_AUTOPILOT_ARDUPILOTMEGA));
+    QCOMPARE(planVehicle->vehicleType(), int(MAV_TYPE_FIXED_WING));
+    settings->offlineEditingVehicleClass()->setRawValue(int(MAV_TYPE_QUADROTOR));
+    QCOMPARE(planVehicle->vehicleType(), int(MAV_TYPE_QUADROTOR));
+}
+
+// A plan with items keeps the kind it was made for when the settings change, however often it
+// was emptied before; emptied again it follows them.
+void PlanMasterControllerTest::plansOwnKindOverSettings()
+{
+    AppSettings *settings = SettingsManager::instance()->appSettings();
+    settings->offlineEditingFirmwareClass()->setRawValue(int(MAV_AUTOPILOT_PX4));
+    settings->offlineEditingVehicleClass()->setRawValue(int(MAV_TYPE_QUADROTOR));
+    PlanMasterController plan;
+    plan.setFlyView(false);
+    plan.start();
+    plan.removeAll();
+    plan.removeAll();
+    Vehicle *planVehicle = plan.controllerVehicle();
+    QCOMPARE(planVehicle->firmwareType(), int(MAV_AUTOPILOT_PX4));
+
+    (void) plan.missionController()->insertSimpleMissionItem(QGeoCoordinate(47.0, 8.0), -1);
+    settings->offlineEditingFirmwareClass()->setRawValue(int(MAV_AUTOPILOT_ARDUPILOTMEGA));
+    settings->offlineEditingVehicleClass()->setRawValue(int(MAV_TYPE_FIXED_WING));
+    QCOMPARE(planVehicle->firmwareType(), int(MAV_AUTOPILOT_PX4));
+    QCOMPARE(planVehicle->vehicleType(), int(MAV_TYPE_QUADROTOR));
+
+    plan.removeAll();
+    QCOMPARE(planVehicle->firmwareType(), int(MAV_AUTOPILOT_ARDUPILOTMEGA));
+    QCOMPARE(planVehicle->vehicleType(), int(MAV_TYPE_FIXED_WING));
+    settings->offlineEditingFirmwareClass()->setRawValue(int(MAV_AUTOPILOT_PX4));
+    settings->offlineEditingVehicleClass()->setRawValue(int(MAV_TYPE_QUADROTOR));
+}
+
+void PlanMasterControllerTest::sendToVehicleFinished_data()
+{
+    QTest::addColumn<QJsonObject>("missions");
+    QTest::addColumn<bool>("succeeded");
+
+    QTest::newRow("accepted") << QJsonObject{} << true;
+    // The rally points step fails: the plan still differs from the vehicle's.
+    QTest::newRow("rally points refused")
+        << QJsonObject{{"reject", QJsonArray{QJsonObject{{"type", 2}, {"seq", -1}, {"result", int(MAV_MISSION_DENIED)}}}}}
+        << false;
+}
+
+// An upload tells its plan's page once, at the end of its chain, whether it went through; an
+// upload of another plan of the same vehicle tells this one nothing.
+void PlanMasterControllerTest::sendToVehicleFinished()
+{
+    QFETCH(QJsonObject, missions);
+    QFETCH(bool, succeeded);
+    PeerVehicleFixture fixture;
+    QVERIFY(PlanTransferPeer::start(fixture, MAV_AUTOPILOT_PX4, missions));
+    fixture.vehicle()->_setCapabilities(MAV_PROTOCOL_CAPABILITY_MISSION_INT | kFenceAndRally);
+    auto plan = planViewOn(fixture);
+    auto other = planViewOn(fixture);
+    QVERIFY(PlanTransferPeer::runUntil(fixture, [&] { return !plan->syncInProgress(); }, 30000));
+    plan->missionController()->insertSimpleMissionItem(QGeoCoordinate(47.0, 8.0), -1);
+    plan->rallyPointController()->addPoint(QGeoCoordinate(47.001, 8.001, 30));
+    QSignalSpy finished(plan.get(), &PlanMasterController::sendToVehicleFinished);
+    QSignalSpy otherFinished(other.get(), &PlanMasterController::sendToVehicleFinished);
+
+    plan->sendToVehicle();
+    QVERIFY(PlanTransferPeer::runUntil(fixture, [&] { return finished.count() == 1 && !plan->syncInProgress(); }, 30000));
+    QCOMPARE(finished.takeFirst().at(0).toBool(), succeeded);
+    QCOMPARE(plan->dirtyForUpload(), !succeeded);
+    QCOMPARE(otherFinished.count(), 0);
+    fixture.advance(1000);
+    QCOMPARE(finished.count(), 0);
+}
+
+void PlanMasterControllerTest::emptyPlanStartsAtVehiclesHome_data()
+{
+    QTest::addColumn<bool>("homeBeforePlan");
+    QTest::addColumn<bool>("operatorsHome");
+
+    // The vehicle's plan read at connect comes before its home, or after it.
+    QTest::newRow("home told after the plan was read") << false << false;
+    QTest::newRow("home known before") << true << false;
+    // A home the operator placed stays where it is.
+    QTest::newRow("home of the operator's") << false << true;
+}
+
+// An empty Plan view plan without a home starts at the connected vehicle's home, its height
+// above sea level in the home's field, and is no edit of the operator's.
+void PlanMasterControllerTest::emptyPlanStartsAtVehiclesHome()
+{
+    QFETCH(bool, homeBeforePlan);
+    QFETCH(bool, operatorsHome);
+    const QGeoCoordinate vehicleHome(47.3977, 8.5456, 488.2);
+    const QGeoCoordinate placed(47.401, 8.551, 0);
+    PeerVehicleFixture fixture;
+    QVERIFY(PlanTransferPeer::start(fixture, MAV_AUTOPILOT_PX4));
+    if (homeBeforePlan) {
+        fixture.vehicle()->_setHomePosition(vehicleHome);
+    }
+    auto plan = planViewOn(fixture);
+    QVERIFY(PlanTransferPeer::runUntil(fixture, [&] { return !plan->syncInProgress(); }, 30000));
+    fixture.advance(1000);
+    MissionController *mission = plan->missionController();
+    if (operatorsHome) {
+        mission->setHomePosition(placed);
+    }
+    if (!homeBeforePlan) {
+        if (!operatorsHome) {
+            QVERIFY(!mission->plannedHomePosition().isValid());
+        }
+        fixture.vehicle()->_setHomePosition(vehicleHome);
+    }
+
+    const QGeoCoordinate expected = operatorsHome ? placed : vehicleHome;
+    QVERIFY(mission->plannedHomePosition().isValid());
+    QVERIFY2(mission->plannedHomePosition().distanceTo(expected) < 0.01,
+             qPrintable(QStringLiteral("%1").arg(mission->plannedHomePosition().toString())));
+    auto *home = qobject_cast<MissionSettingsItem *>(mission->visualItems()->get(0));
+    QCOMPARE(home->plannedHomePositionAltitude()->rawValue().toDouble(), expected.altitude());
+    QVERIFY(!plan->dirtyForSave());
+    QVERIFY(!plan->dirtyForUpload());
+
+    // Once the plan has its home a new one of the vehicle's moves nothing.
+    fixture.vehicle()->_setHomePosition(vehicleHome.atDistanceAndAzimuth(300, 45));
+    QVERIFY(mission->plannedHomePosition().distanceTo(expected) < 0.01);
+}
+
+// A plan made for ArduPilot, and then the plan of the PX4 vehicle that connects, downloaded: it is
+// read by PX4's rules, its first item its takeoff, not a home (ArduPilot's item 0).
+void PlanMasterControllerTest::vehiclesPlanReadForItsFirmware()
+{
+    MultiVehicleManager::instance()->setActiveVehicle(nullptr);
+    PlanMasterController plan;
+    plan.setFlyView(false);
+    plan.start();
+    QJsonObject file = QJsonDocument::fromJson(planFile(jumpMission())).object();
+    QJsonObject mission = file.value(QStringLiteral("mission")).toObject();
+    mission.insert(QStringLiteral("firmwareType"), int(MAV_AUTOPILOT_ARDUPILOTMEGA));
+    file.insert(QStringLiteral("mission"), mission);
+    plan.loadFromFile(writePlan(QJsonDocument(file).toJson()));
+    QCOMPARE(plan.controllerVehicle()->firmwareType(), int(MAV_AUTOPILOT_ARDUPILOTMEGA));
+    QVERIFY(!plan.dirtyForSave());
+
+    const QJsonArray onVehicle{QJsonObject{{"command", 22}, {"frame", 3}, {"x", 470000000}, {"y", 80000000}, {"z", 25}},
+                               QJsonObject{{"command", 16}, {"frame", 3}, {"x", 470100000}, {"y", 80100000}, {"z", 40}},
+                               QJsonObject{{"command", 20}, {"frame", 2}}};
+    PeerVehicleFixture fixture;
+    QVERIFY(PlanTransferPeer::start(fixture, MAV_AUTOPILOT_PX4, {{"plans", QJsonObject{{"0", onVehicle}}}}));
+    QSignalSpy read(fixture.vehicle()->missionManager(), &MissionManager::newMissionItemsAvailable);
+    MultiVehicleManager::instance()->setActiveVehicle(fixture.vehicle());
+    fixture.advance(1000);
+    QVERIFY(!plan.offline());
+    plan.loadFromVehicle();
+    QVERIFY(PlanTransferPeer::runUntil(fixture, [&] { return read.count() == 1 && !plan.syncInProgress(); }, 30000));
+    fixture.advance(1000);
+
+    QmlObjectListModel *items = plan.missionController()->visualItems();
+    QList<int> commands;
+    for (int i = 1; i < items->count(); ++i) {
+        auto *item = qobject_cast<SimpleMissionItem *>(items->get(i));
+        commands.append(item ? item->missionItem().command() : -1);
+    }
+    QCOMPARE(commands, (QList<int>{MAV_CMD_NAV_TAKEOFF, MAV_CMD_NAV_WAYPOINT, MAV_CMD_NAV_RETURN_TO_LAUNCH}));
+    QCOMPARE(plan.controllerVehicle()->firmwareType(), int(MAV_AUTOPILOT_PX4));
+    QCOMPARE(plan.missionController()->sendToVehiclePreCheck(), MissionController::SendToVehiclePreCheckStateOk);
 }
 
 OBK_REGISTER_TEST(PlanMasterControllerTest);

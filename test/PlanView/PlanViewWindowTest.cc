@@ -153,3 +153,30 @@ bool PlanViewWindowTest::typeInto(const QString &name, const QString &text)
     QTest::keyClick(_window.get(), Qt::Key_Return);
     return true;
 }
+
+QStringList PlanViewWindowTest::shownMessages() const
+{
+    QStringList texts;
+    for (QObject *object : _window->findChildren<QObject *>()) {
+        if (object->inherits("QQuickPopup") && object->property("opened").toBool()) {
+            const QString text = object->property("text").toString();
+            if (!text.isEmpty() && text != kSetupReminder) {
+                texts.append(text);
+            }
+        }
+    }
+    return texts;
+}
+
+QList<QGeoCoordinate> PlanViewWindowTest::flyViewMissionLine() const
+{
+    QList<QGeoCoordinate> points;
+    QQuickItem *line = find(QStringLiteral("flyViewMissionPath"));
+    if (!line || !line->isVisible()) {
+        return points;
+    }
+    for (const QVariant &point : line->property("path").toList()) {
+        points.append(point.value<QGeoCoordinate>());
+    }
+    return points;
+}

@@ -5,6 +5,7 @@
 #include <QtCore/QList>
 #include <QtCore/QPointF>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtPositioning/QGeoCoordinate>
 
 class MissionController;
@@ -48,4 +49,8 @@ protected:
     bool scrollTo(const QString &name);
     // Clicks the named field of the plan tree and types `text` into it, ending with Return.
     bool typeInto(const QString &name, const QString &text);
+    // The texts of the message dialogs open in the window, but the set-up reminder.
+    QStringList shownMessages() const;
+    // The points of the mission line the Fly view's map draws; empty while it draws none.
+    QList<QGeoCoordinate> flyViewMissionLine() const;
 };

@@ -77,8 +77,6 @@ private:
     // ArduCopter's AUTO custom mode.
     static constexpr int kAuto = 3;
 
-    // The texts of the message dialogs open in the window, but the copter's set-up reminder.
-    QStringList shownMessages() const;
     // Accepts the open message dialog that says `text`; false when there is none.
     bool acceptMessage(const QString &text);
     QVariant evaluate(const QString &expression);
@@ -106,20 +104,6 @@ void PlanViewXvfbTest::cleanup()
         return;
     }
     tearDownCase();
-}
-
-QStringList PlanViewXvfbTest::shownMessages() const
-{
-    QStringList texts;
-    for (QObject *object : _window->findChildren<QObject *>()) {
-        if (object->inherits("QQuickPopup") && object->property("opened").toBool()) {
-            const QString text = object->property("text").toString();
-            if (!text.isEmpty() && text != kSetupReminder) {
-                texts.append(text);
-            }
-        }
-    }
-    return texts;
 }
 
 bool PlanViewXvfbTest::acceptMessage(const QString &text)

@@ -713,6 +713,15 @@ function answerCoreRequests(packet) {
 //                 vehicle on a real link does (default: all at once)
 //     floatValues true: values travel as a float holding the value, whatever the type, as
 //                 ArduPilot sends and takes them (default: byte-wise)
+//     readQueue   {"size","batch","ms"}: single reads (PARAM_REQUEST_READ but _HASH_CHECK) wait in
+//                 a queue of `size` and are answered `batch` at a time every `ms` (a batch at once
+//                 when the queue was idle for `ms`); reads that find the queue full are dropped (reported
+//                 as {"event":"paramReadDropped","index"}). ArduPilot 4.7 holds about 30 and
+//                 answers 5 every 100 ms ({"size":30,"batch":5,"ms":100}). With "clock":
+//                 "commands" its time moves only with {"do":"params","elapse": ms}, so that a test
+//                 on the program's manual clock moves both together (default: real time)
+//     oneList     true: a list request ends the list under way and starts over from index 0, as
+//                 ArduPilot keeps one place in its list (default: each request streams its own)
 //     countChange {"afterSent": n, "index": i, "param": {"name","value","type"}}: once n values of
 //                 the next list are out, the parameter is added at index i, as PX4 adds one that
 //                 comes into use while it streams its list: the count grows by one and the list
@@ -729,7 +738,57 @@ const PARAM_TYPE_SIZE = { 1: 1, 2: 1, 3: 2, 4: 2, 5: 4, 6: 4, 9: 4 };
 const params = { list: [], byName: new Map(), compid: null, drop: new Set(), never: new Set(), duplicate: new Set(),
     errors: {}, noEcho: new Set(), echo: {}, silent: false, hash: false, volatile: new Set(), listsSent: 0,
     pace: null, ignoreReads: {}, readsIgnored: new Map(), lateReads: {}, readsLate: new Set(), floatValues: false,
-    components: new Map() };
+    components: new Map(), readQueue: null, oneList: false, listTimer: null };
+
+// The queue of single reads (params.readQueue): waiting reads, the answers the vehicle may send
+// now (refilled by `batch` every `ms`, up to `batch`), and its clock.
+const readQueue = { waiting: [], tokens: null, clockMs: 0, refilledAtMs: 0, timer: null };
+
+function readQueueNowMs() {
+    return params.readQueue?.clock === 'commands' ? readQueue.clockMs : Number(process.hrtime.bigint() / 1000000n);
+}
+
+// Answers what the tokens allow; in real time, comes back when the next batch is due.
+function serveReadQueue() {
+    const rule = params.readQueue;
+    if (!rule) {
+        return;
+    }
+    const now = readQueueNowMs();
+    if (readQueue.tokens === null) {
+        readQueue.tokens = rule.batch;
+        readQueue.refilledAtMs = now;
+    }
+    const periods = Math.floor((now - readQueue.refilledAtMs) / rule.ms);
+    if (periods > 0) {
+        readQueue.tokens = Math.min(rule.batch, readQueue.tokens + periods * rule.batch);
+        readQueue.refilledAtMs += periods * rule.ms;
+    }
+    while (readQueue.tokens > 0 && readQueue.waiting.length > 0) {
+        --readQueue.tokens;
+        readQueue.waiting.shift()();
+    }
+    if (readQueue.waiting.length > 0 && rule.clock !== 'commands' && !readQueue.timer) {
+        readQueue.timer = setTimeout(() => {
+            readQueue.timer = null;
+            serveReadQueue();
+        }, Math.max(1, readQueue.refilledAtMs + rule.ms - now));
+    }
+}
+
+// Answers `answer` now, or through the queue of single reads when there is one.
+function queueRead(index, answer) {
+    if (!params.readQueue) {
+        answer();
+        return;
+    }
+    if (readQueue.waiting.length >= params.readQueue.size) {
+        report({ event: 'paramReadDropped', index });
+        return;
+    }
+    readQueue.waiting.push(answer);
+    serveReadQueue();
+}
 
 // PARAM_VALUE with its value field as raw bytes: the same message on the wire.
 const ParamValueRaw = (() => {
@@ -853,7 +912,7 @@ function setUpParams(options) {
         }
     }
     for (const key of ['compid', 'errors', 'echo', 'silent', 'hash', 'pace', 'ignoreReads', 'lateReads', 'floatValues',
-        'countChange']) {
+        'countChange', 'readQueue', 'oneList']) {
         if (key in options) {
             params[key] = options[key];
         }
@@ -952,6 +1011,12 @@ function answerParams(packet) {
         // The list goes on from the entry after the last one sent, as PX4 walks its table: a
         // parameter added before that point during the list is not in it, and the indices of
         // those after it move up by one.
+        if (params.oneList && params.listTimer) {
+            clearTimeout(params.listTimer);
+            params.listTimer = null;
+            // Each request still ends in one report, as the tests count them.
+            report({ event: 'paramListSent', count: params.list.length, cancelled: true });
+        }
         let sent = 0;
         let change = params.countChange;
         params.countChange = null;
@@ -970,9 +1035,10 @@ function answerParams(packet) {
                 ++index;
             }
             if (index < params.list.length) {
-                setTimeout(() => sendFrom(index), params.pace.ms);
+                params.listTimer = setTimeout(() => sendFrom(index), params.pace.ms);
                 return;
             }
+            params.listTimer = null;
             report({ event: 'paramListSent', count: params.list.length,
                 sendMs: Number(process.hrtime.bigint() - began) / 1e6 });
         };
@@ -1002,7 +1068,7 @@ function answerParams(packet) {
             params.readsLate.add(index);
             setTimeout(() => sendParam(entry, index), lateMs);
         } else if (entry && !params.never.has(index)) {
-            sendParam(entry, index);
+            queueRead(index, () => sendParam(entry, index));
         }
     } else if (frame.name === 'PARAM_SET' && forUs(frame.fields.target_component)) {
         // The value's own bytes: a float view would lose NaN payloads.
@@ -1035,6 +1101,11 @@ function answerParams(packet) {
 function runParamCommand(command) {
     if (command.do !== 'params') {
         return false;
+    }
+    if (command.elapse !== undefined) {
+        readQueue.clockMs += command.elapse;
+        serveReadQueue();
+        return true;
     }
     setUpParams(command);
     report({ event: 'paramsSet' });

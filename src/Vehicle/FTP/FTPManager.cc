@@ -156,7 +156,8 @@ int FTPManager::_burstWaitMsecs(int tries) const
     // them at once, so their absence (the last packet and the end lost) shows as soon as they
     // are overdue by the round trip, and they are read like any other gap.
     const DownloadState &state = _downloadState;
-    const uint32_t rest = state.fileSize > state.expectedOffset ? state.fileSize - state.expectedOffset : 0;
+    const uint32_t end = _readEnd();
+    const uint32_t rest = end > state.expectedOffset ? end - state.expectedOffset : 0;
     if (state.burstBytes != 0 && state.fileSize != 0 && rest <= uint32_t(kTransferWindow) * MavlinkFTP::kMaxDataLength) {
         return _retryWaitMsecs(0);
     }
@@ -585,6 +586,9 @@ const FTPManager::PathRemoval FTPManager::kDirectoryRemoval = {
 void FTPManager::_resetDownloadState()
 {
     _downloadState.sessionId = 0;
+    _downloadState.sessionOpen = false;
+    _downloadState.vehicleEnd = std::numeric_limits<uint32_t>::max();
+    _downloadState.openResets = 0;
     _downloadState.expectedOffset = 0;
     _downloadState.bytesWritten = 0;
     _downloadState.retryCount = 0;
@@ -652,6 +656,19 @@ void FTPManager::_openFileROAckOrNak(const Request *ackOrNak)
         return;
     }
     if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
+        const uint8_t code = ackOrNak->data[0];
+        if ((code == MavlinkFTP::kErrFail || code == MavlinkFTP::kErrNoSessionsAvailable) && ackOrNak->hdr.size == 1
+            && _downloadState.openResets < kMaxOpenResets) {
+            // The vehicle still holds a session, most likely ours: an earlier open whose Ack was
+            // lost, or an earlier download's. Its sessions are reset and the open sent again.
+            ++_downloadState.openResets;
+            qCDebug(FTPManagerLog) << "_openFileROAckOrNak: open refused (" << _nakErrorText(ackOrNak)
+                                   << "), sessions reset before the open is sent again:" << _downloadState.openResets;
+            _downloadState.retryCount = 0;
+            _replaceStates({kResetSessions, kOpenFileRO, kBurstReadFile, kFillMissingBlocks, kResetSessions,
+                            {&FTPManager::_downloadCompleteNoError}});
+            return;
+        }
         _downloadComplete(tr("Download failed") + QStringLiteral(": ") + _nakErrorText(ackOrNak));
         return;
     }
@@ -662,6 +679,7 @@ void FTPManager::_openFileROAckOrNak(const Request *ackOrNak)
     }
     _downloadState.retryCount = 0;
     _downloadState.sessionId = ackOrNak->hdr.session;
+    _downloadState.sessionOpen = true;
     std::memcpy(&_downloadState.fileSize, ackOrNak->data, sizeof(uint32_t));
     _downloadState.expectedOffset = 0;
     _downloadState.file.setFileName(_downloadState.toDir.absoluteFilePath(_downloadState.fileName));
@@ -709,17 +727,18 @@ void FTPManager::_sendBurst(int tries)
     _armDownloadTimer();
 }
 
-bool FTPManager::_writeDownloadData(const Request *reply)
+bool FTPManager::_writeDownloadData(const Request *reply, int size)
 {
+    const qint64 length = size < 0 ? qint64(reply->hdr.size) : qMin<qint64>(size, reply->hdr.size);
     // Packets mostly follow each other: a seek only where one does not, so that writes stay
     // buffered instead of costing a flush per packet.
     QFile &file = _downloadState.file;
     if ((file.pos() != qint64(reply->hdr.offset) && !file.seek(reply->hdr.offset))
-        || file.write(reinterpret_cast<const char *>(reply->data), reply->hdr.size) != qint64(reply->hdr.size)) {
+        || file.write(reinterpret_cast<const char *>(reply->data), length) != length) {
         _downloadFailed(tr("Download failed: Error saving file"));
         return false;
     }
-    _downloadState.bytesWritten += reply->hdr.size;
+    _downloadState.bytesWritten += uint32_t(length);
     return true;
 }
 
@@ -754,6 +773,14 @@ void FTPManager::_burstReadFileAckOrNak(const Request *ackOrNak)
 
     if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
         if (!current) {
+            // ArduPilot marks the packet that reaches the end as the burst's last, and its EOF
+            // Nak (with the end's offset) follows: by then a burst at the end has been asked for,
+            // whose refusal need not be waited for.
+            if (ackOrNak->data[0] == MavlinkFTP::kErrEOF && ackOrNak->hdr.offset != 0
+                && ackOrNak->hdr.offset == state.expectedOffset && state.burstBytes == 0) {
+                _noteVehicleEnd(state.expectedOffset);
+                _endBurst(false);
+            }
             return;
         }
         if (ackOrNak->data[0] != MavlinkFTP::kErrEOF) {
@@ -761,10 +788,16 @@ void FTPManager::_burstReadFileAckOrNak(const Request *ackOrNak)
             _downloadRefused(ackOrNak);
         } else if (inOrder) {
             // Nothing was lost before the end: the file ends here.
+            _noteVehicleEnd(state.expectedOffset);
             _endBurst(false);
         } else if (state.fileSize != 0) {
             // Packets before the end were lost: with the size known, the tail is filled in
-            // together with the other gaps.
+            // together with the other gaps. The Nak's offset (where a vehicle puts it) says where
+            // the file ends, short of an announced size that was only an upper bound: fill-in
+            // reads past it are refused.
+            if (ackOrNak->hdr.offset > state.expectedOffset && ackOrNak->hdr.offset <= state.fileSize) {
+                _noteVehicleEnd(ackOrNak->hdr.offset);
+            }
             _endBurst(true);
         } else {
             _sendBurst(0);
@@ -826,7 +859,7 @@ void FTPManager::_burstReadFileAckOrNak(const Request *ackOrNak)
     state.burstBytes += ackOrNak->hdr.size;
     state.expectedOffset = uint32_t(end);
     _emitProgress(state.bytesWritten, state.fileSize);
-    if (state.fileSize != 0 && end == state.fileSize) {
+    if (state.fileSize != 0 && end >= _readEnd()) {
         // The last byte is in: the end-of-file reply (which may be lost) is not waited for.
         _endBurst(false);
         return;
@@ -845,7 +878,7 @@ void FTPManager::_sendBurstProbe()
 {
     DownloadState &state = _downloadState;
     Request request = _request(MavlinkFTP::kCmdReadFile, state.sessionId, state.expectedOffset);
-    request.hdr.size = uint8_t(qMin<uint32_t>(state.fileSize - state.expectedOffset, MavlinkFTP::kMaxDataLength));
+    request.hdr.size = MavlinkFTP::kMaxDataLength;
     _sendRequestExpectAck(&request);
     state.probeReplySeqs.append(_expectedSeqNumber);
     state.probeSentMsecs = _lastSentMsecs;
@@ -860,7 +893,7 @@ bool FTPManager::_burstProbeDue() const
 {
     const DownloadState &state = _downloadState;
     return !state.probeAnswered && state.probeReplySeqs.size() < kBurstProbes && state.burstBytes == 0
-        && state.expectedOffset < state.fileSize;
+        && state.expectedOffset < qMin(state.fileSize, _readEnd());
 }
 
 qint64 FTPManager::_burstProbeDueMsecs() const
@@ -884,6 +917,13 @@ bool FTPManager::_burstProbeReply(const Request *reply)
         return true;
     }
     _renewReadTries();
+    if (reply->hdr.opcode == MavlinkFTP::kRspNak && reply->data[0] == MavlinkFTP::kErrEOF && state.burstBytes == 0) {
+        // Nothing at the burst's first piece: the file ends there, short of the size announced
+        // (the burst's own EOF Nak was lost).
+        _noteVehicleEnd(state.expectedOffset);
+        _endBurst(false);
+        return true;
+    }
     // The vehicle answers in order: with nothing of the burst before this answer, the burst
     // request was lost. The piece is kept and the rest asked for again now. Once any of the
     // burst came, the burst brings the piece itself.
@@ -899,7 +939,7 @@ bool FTPManager::_burstProbeReply(const Request *reply)
     }
     state.expectedOffset = uint32_t(end);
     _emitProgress(state.bytesWritten, state.fileSize);
-    if (end == state.fileSize) {
+    if (end >= _readEnd()) {
         _endBurst(false);
     } else {
         _sendBurst(0);
@@ -909,12 +949,34 @@ bool FTPManager::_burstProbeReply(const Request *reply)
 
 void FTPManager::_endBurst(bool tailMissing)
 {
-    if (tailMissing && _downloadState.expectedOffset < _downloadState.fileSize) {
-        _downloadState.missingData.append(
-            {_downloadState.expectedOffset, _downloadState.fileSize - _downloadState.expectedOffset});
-        _downloadState.expectedOffset = _downloadState.fileSize;
+    // Up to the size announced: the pieces are read whole even where the vehicle has told the
+    // end before it (ArduPilot refuses a read of fewer than 239 bytes with errno 22), and none
+    // starts past that end.
+    DownloadState &state = _downloadState;
+    if (tailMissing && state.fileSize != 0 && state.expectedOffset < _readEnd()) {
+        state.missingData.append({state.expectedOffset, state.fileSize - state.expectedOffset});
+        state.expectedOffset = state.fileSize;
     }
     _advanceState();
+}
+
+uint32_t FTPManager::_readEnd() const
+{
+    const uint32_t announced = _downloadState.fileSize == 0 ? std::numeric_limits<uint32_t>::max() : _downloadState.fileSize;
+    return qMin(announced, _downloadState.vehicleEnd);
+}
+
+void FTPManager::_noteVehicleEnd(uint32_t end)
+{
+    DownloadState &state = _downloadState;
+    if (end >= state.vehicleEnd) {
+        return;
+    }
+    qCDebug(FTPManagerLog) << "_noteVehicleEnd: the file ends at" << end << "of an announced" << state.fileSize;
+    state.vehicleEnd = end;
+    // Reads in flight past it are answered with a refusal, taken as the end as well. A gap that
+    // starts before it is read whole: its answer stops at the end.
+    state.missingData.removeIf([end](const MissingData &gap) { return gap.offset >= end; });
 }
 
 void FTPManager::_downloadTimeout()
@@ -928,7 +990,8 @@ void FTPManager::_downloadTimeout()
     } else if (bursting && now >= state.burstActivityMsecs + _burstWaitMsecs(state.burstTries)) {
         // The burst went quiet: its last packets, its end or the request itself were lost. A
         // short rest of the file is read like any other gap; a long one takes a new burst.
-        const uint32_t rest = state.fileSize > state.expectedOffset ? state.fileSize - state.expectedOffset : 0;
+        const uint32_t end = _readEnd();
+        const uint32_t rest = end > state.expectedOffset ? end - state.expectedOffset : 0;
         if (state.fileSize != 0 && state.bytesWritten != 0 && rest <= uint32_t(kTransferWindow) * MavlinkFTP::kMaxDataLength) {
             // The reads in flight are looked at by the next step.
             _endBurst(true);
@@ -977,9 +1040,17 @@ void FTPManager::_armDownloadTimer()
 
 void FTPManager::_sendGapReads()
 {
+    const uint32_t end = _readEnd();
     while (_downloadState.reads.size() < kTransferWindow && !_downloadState.missingData.isEmpty()) {
         MissingData &gap = _downloadState.missingData.first();
-        const MissingData piece{gap.offset, qMin<uint32_t>(gap.cBytesMissing, MavlinkFTP::kMaxDataLength)};
+        if (gap.offset >= end) {
+            // Past where the vehicle said the file ends: it would only refuse the read.
+            _downloadState.missingData.removeFirst();
+            continue;
+        }
+        const MissingData piece{gap.offset, qMin<uint32_t>(gap.cBytesMissing, MavlinkFTP::kMaxDataLength),
+                                gap.afterShortAnswer};
+        gap.afterShortAnswer = false;
         gap.offset += piece.cBytesMissing;
         gap.cBytesMissing -= piece.cBytesMissing;
         if (gap.cBytesMissing == 0) {
@@ -1009,7 +1080,10 @@ void FTPManager::_fillMissingBlocksWorker()
 void FTPManager::_sendRead(const MissingData &piece, int retries, int earlierReplySeq)
 {
     Request request = _request(MavlinkFTP::kCmdReadFile, _downloadState.sessionId, piece.offset);
-    request.hdr.size = uint8_t(piece.cBytesMissing);
+    // A whole packet, whatever the piece: ArduPilot refuses a read of fewer than 239 bytes
+    // (errno 22) anywhere in its parameter file, and the size it announces lies past the file's
+    // end. The vehicle answers with what the file holds; only the piece is taken of it.
+    request.hdr.size = MavlinkFTP::kMaxDataLength;
     _sendRequestExpectAck(&request);
     // A read asked for while a burst streams waits its turn behind the burst, and one sent behind
     // other reads behind them: only a read with nothing ahead of it measures the link. A copy sent
@@ -1019,7 +1093,7 @@ void FTPManager::_sendRead(const MissingData &piece, int retries, int earlierRep
     const bool bursting = _operationStates[_currentStateIndex].ackOrNak == &FTPManager::_burstReadFileAckOrNak;
     const bool alone = _downloadState.reads.isEmpty();
     _downloadState.reads.append({_expectedSeqNumber, earlierReplySeq, piece.offset, piece.cBytesMissing, retries,
-                                 _lastSentMsecs, !bursting && alone});
+                                 _lastSentMsecs, !bursting && alone, piece.afterShortAnswer});
     // Answers to reads sent while a burst streams wait behind it: they tell nothing of how long
     // a read takes once the burst is out.
     if (!bursting) {
@@ -1041,7 +1115,7 @@ bool FTPManager::_resendRead(int index, bool countTry)
         return false;
     }
     qCDebug(FTPManagerLog) << "_fillMissingBlocks: read again at offset" << read.offset << "retry" << retries;
-    _sendRead({read.offset, read.size}, retries, read.replySeq);
+    _sendRead({read.offset, read.size, read.afterShortAnswer}, retries, read.replySeq);
     return true;
 }
 
@@ -1111,18 +1185,23 @@ bool FTPManager::_readReply(const Request *ackOrNak)
         _downloadState.reads.removeIf(past);
     };
     if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
-        if (ackOrNak->data[0] != MavlinkFTP::kErrEOF) {
+        // A read of the rest of a piece answered short starts where the file ends: ArduPilot
+        // refuses one that asks for fewer than 239 bytes there with errno 22 rather than EOF.
+        const bool endOfFile = ackOrNak->data[0] == MavlinkFTP::kErrEOF
+            || (ackOrNak->data[0] == MavlinkFTP::kErrFailErrno && (read.afterShortAnswer || read.offset >= _readEnd()));
+        if (!endOfFile) {
             qCDebug(FTPManagerLog) << "_readReply: Nak -" << _nakErrorText(ackOrNak);
             _downloadRefused(ackOrNak);
             return false;
         }
         dropPast();
+        _noteVehicleEnd(read.offset);
         return true;
     }
 
     const quint64 end = quint64(ackOrNak->hdr.offset) + ackOrNak->hdr.size;
     const bool beyondEnd = _downloadState.fileSize != 0 && end > _downloadState.fileSize;
-    if (ackOrNak->hdr.offset != read.offset || beyondEnd || ackOrNak->hdr.size > read.size) {
+    if (ackOrNak->hdr.offset != read.offset || beyondEnd) {
         qCDebug(FTPManagerLog) << "_readReply: offset mismatch" << ackOrNak->hdr.offset << read.offset;
         _downloadState.reads.prepend(read);
         return _resendRead(0, true);
@@ -1138,9 +1217,14 @@ bool FTPManager::_readReply(const Request *ackOrNak)
 int FTPManager::_readForPiece(const Request *reply) const
 {
     const bool nak = reply->hdr.opcode == MavlinkFTP::kRspNak;
+    if (nak && reply->hdr.offset == 0) {
+        // ArduPilot's Naks to reads all carry offset 0: one to a read past the end, sent before
+        // the end was known, would pass for the answer to a read of the file's first piece.
+        return -1;
+    }
     for (int i = 0; i < _downloadState.reads.size(); ++i) {
         const Transfer &read = _downloadState.reads.at(i);
-        if (read.offset == reply->hdr.offset && (nak || (reply->hdr.size != 0 && reply->hdr.size <= read.size))) {
+        if (read.offset == reply->hdr.offset && (nak || reply->hdr.size != 0)) {
             return i;
         }
     }
@@ -1149,11 +1233,13 @@ int FTPManager::_readForPiece(const Request *reply) const
 
 bool FTPManager::_takeReadData(const Transfer &read, const Request *reply)
 {
-    if (!_writeDownloadData(reply)) {
+    // The answer may run past the piece (a read asks for a whole packet): what follows is
+    // another piece's, in already or read on its own.
+    if (!_writeDownloadData(reply, int(read.size))) {
         return false;
     }
     if (reply->hdr.size < read.size) {
-        _downloadState.missingData.prepend({read.offset + reply->hdr.size, read.size - reply->hdr.size});
+        _downloadState.missingData.prepend({read.offset + reply->hdr.size, read.size - reply->hdr.size, true});
     }
     _emitProgress(_downloadState.bytesWritten, _downloadState.fileSize);
     return true;
@@ -1282,7 +1368,7 @@ void FTPManager::_closeDownloadSession(BeginFn complete)
 
 void FTPManager::_downloadFailed(const QString &errorMsg)
 {
-    if (_downloadState.sessionId == 0) {
+    if (!_downloadState.sessionOpen) {
         _downloadComplete(errorMsg);
         return;
     }
@@ -1295,7 +1381,7 @@ void FTPManager::_downloadRefused(const Request *nak)
     // The vehicle holds no such session: a Terminate Session for it would only be waited out, up
     // to four sends and a second, before the load could fall back or try again.
     if (nak->data[0] == MavlinkFTP::kErrInvalidSession) {
-        _downloadState.sessionId = 0;
+        _downloadState.sessionOpen = false;
     }
     _downloadFailed(tr("Download failed"));
 }

@@ -10,6 +10,8 @@
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
 
+#include <limits>
+
 typedef struct __mavlink_message mavlink_message_t;
 
 class OBKTimer;
@@ -61,6 +63,11 @@ public:
     // Probes of one burst request at most: a vehicle that queues only a few requests is not
     // flooded by reads while it is merely slow to start the burst.
     static constexpr int kBurstProbes = 4;
+    // Open File RO refused because the vehicle still holds a session (ArduPilot has one, and
+    // refuses an open while it is in use): its sessions are reset and the open sent again, this
+    // many times at most. A session is left open by an open whose Ack was lost and sent again, or
+    // by a download whose Terminate Session was lost; a reset lost too costs one more round.
+    static constexpr int kMaxOpenResets = 8;
 
     bool download(uint8_t fromCompId, const QString &fromURI, const QString &toDir, const QString &fileName = {},
                   bool checkSize = true);
@@ -120,6 +127,8 @@ private:
     {
         uint32_t offset = 0;
         uint32_t cBytesMissing = 0;
+        // The rest of a piece whose read was answered short: it may lie past the file's end.
+        bool afterShortAnswer = false;
     };
 
     // A read or write in flight, known by the sequence number its reply must carry (or that of
@@ -137,11 +146,22 @@ private:
         qint64 sentMsecs = 0;
         // Whether its answer measures the round trip: nothing ahead of it, and not queued behind a burst.
         bool timed = false;
+        // A read of the rest of a piece answered short (MissingData::afterShortAnswer).
+        bool afterShortAnswer = false;
     };
 
     struct DownloadState
     {
         uint8_t sessionId = 0;
+        // Whether the vehicle holds a session for this download: ArduPilot numbers its one
+        // session 0, so the number alone does not tell.
+        bool sessionOpen = false;
+        // Where the vehicle said the file ends (an EOF Nak, in a burst or to a read), below the
+        // size it announced: ArduPilot announces an upper bound for the files it makes up (16,416
+        // bytes for a parameter file of 15,090), and a read past the end is refused. None yet: max.
+        uint32_t vehicleEnd = std::numeric_limits<uint32_t>::max();
+        // Open File RO refusals answered by a reset so far.
+        int openResets = 0;
         uint32_t expectedOffset = 0;
         uint32_t bytesWritten = 0;
         QList<MissingData> missingData;
@@ -349,7 +369,13 @@ private:
     void _renewReadTries();
     // The burst is over: what is still missing up to the announced size is filled in.
     void _endBurst(bool tailMissing);
-    bool _writeDownloadData(const MavlinkFTP::Request *reply);
+    // Where reading ends: the announced size (when there is one) or where the vehicle said the
+    // file ends, whichever comes first; max when neither is known.
+    uint32_t _readEnd() const;
+    // The vehicle said the file ends at `end`: nothing at or past it is read.
+    void _noteVehicleEnd(uint32_t end);
+    // Writes the first `size` bytes of the reply's data (all of it by default).
+    bool _writeDownloadData(const MavlinkFTP::Request *reply, int size = -1);
     void _resetSessionsBegin();
     void _resetSessionsAckOrNak(const MavlinkFTP::Request *ackOrNak);
     void _resetSessionsTimeout();

@@ -36,6 +36,8 @@ private slots:
     void sessionClosedByTheVehicleEndsAtOnce_data();
     void sessionClosedByTheVehicleEndsAtOnce();
     void cancelDownloadClosesSessionAndDropsFile();
+    void ardupilotEndsAndSessions_data();
+    void ardupilotEndsAndSessions();
     void refusedLocalWritesFailTheDownload_data();
     void refusedLocalWritesFailTheDownload();
     void uploadInChunks();
@@ -194,17 +196,22 @@ void FTPManagerTest::failuresAfterOpenCloseTheSession_data()
 {
     QTest::addColumn<QJsonObject>("ftpConfig");
     QTest::addColumn<bool>("localFolderMissing");
+    QTest::addColumn<int>("session");
 
     // The vehicle announces 300 bytes and sends 1000: the tail is dropped and the size is short.
-    QTest::newRow("size mismatch") << QJsonObject{{"openSize", 300}} << false;
-    QTest::newRow("local file cannot be opened") << QJsonObject{} << true;
-    QTest::newRow("burst refused") << QJsonObject{{"naks", QJsonObject{{"15", QJsonArray{1}}}}} << false;
+    QTest::newRow("size mismatch") << QJsonObject{{"openSize", 300}} << false << 1;
+    QTest::newRow("local file cannot be opened") << QJsonObject{} << true << 1;
+    QTest::newRow("burst refused") << QJsonObject{{"naks", QJsonObject{{"15", QJsonArray{1}}}}} << false << 1;
+    // ArduPilot's one session is number 0: left open, it refused the next download's open.
+    QTest::newRow("session 0 of ArduPilot")
+        << QJsonObject{{"ardupilot", true}, {"naks", QJsonObject{{"15", QJsonArray{1}}}}} << false << 0;
 }
 
 void FTPManagerTest::failuresAfterOpenCloseTheSession()
 {
     QFETCH(QJsonObject, ftpConfig);
     QFETCH(bool, localFolderMissing);
+    QFETCH(int, session);
 
     QVERIFY(_fixture->startServer(ftpConfig));
     QVERIFY(!_fixture->writeRemote(QStringLiteral("f.bin"), 1000).isEmpty());
@@ -216,11 +223,11 @@ void FTPManagerTest::failuresAfterOpenCloseTheSession()
     QCOMPARE(done.first().at(1).toString(), QStringLiteral("Download failed"));
     QVERIFY(!QFile::exists(QDir(folder).filePath(QStringLiteral("f.bin"))));
 
-    // The vehicle gave session 1 on open; the failure closed it.
+    // The failure closed the session the vehicle gave on open.
     QVERIFY(peerSaw(1));
     const QList<QJsonObject> seen = requests();
     QCOMPARE(seen.last().value("opcode").toInt(), 1);
-    QCOMPARE(seen.last().value("session").toInt(), 1);
+    QCOMPARE(seen.last().value("session").toInt(), session);
 }
 
 void FTPManagerTest::sessionClosedByTheVehicleEndsAtOnce_data()
@@ -272,6 +279,77 @@ void FTPManagerTest::cancelDownloadClosesSessionAndDropsFile()
     QCOMPARE(done.first().at(1).toString(), QStringLiteral("Aborted"));
     QVERIFY(!QFile::exists(localPath));
     QCOMPARE(requests().last().value("opcode").toInt(), 1);
+}
+
+// The parameter file as ArduPilot serves it: one session, a size announced as an upper bound,
+// the end told by an EOF Nak (which carries the end in a burst and offset 0 to a read), and a
+// read at the end refused with errno 22 when it asks for fewer than 239 bytes. 15,090 bytes: the
+// last packet holds 33 of them, at 15,057.
+void FTPManagerTest::ardupilotEndsAndSessions_data()
+{
+    QTest::addColumn<QJsonObject>("ftpConfig");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("resets");
+
+    // Fill-in reads were sent up to the announced 16,416 bytes; the rest of the last piece,
+    // read after its short answer, was refused with errno 22 and failed the download.
+    QTest::newRow("last packet lost") << QJsonObject{{"dropBurstOffsets", QJsonArray{15057}}} << QString() << 0;
+    // The end unknown: the short piece's rest is read and refused with errno 22, the end.
+    QTest::newRow("last packet and the EOF Nak lost")
+        << QJsonObject{{"dropBurstOffsets", QJsonArray{15057}}, {"dropBurstEnds", 1}, {"openSizeExtra", 300}}
+        << QString() << 0;
+    // A session an earlier download left open (its Terminate Session lost): the open is refused.
+    QTest::newRow("open refused for a busy session") << QJsonObject{{"openAtStart", "/param.pck"}} << QString() << 1;
+    QTest::newRow("open refused for good")
+        << QJsonObject{{"naks", QJsonObject{{"4", QJsonArray{1}}}}}
+        << QStringLiteral("Download failed: %1").arg(OBKMAVLink::ftpErrorToString(1)) << FTPManager::kMaxOpenResets;
+}
+
+void FTPManagerTest::ardupilotEndsAndSessions()
+{
+    QFETCH(QJsonObject, ftpConfig);
+    QFETCH(QString, error);
+    QFETCH(int, resets);
+
+    constexpr int kSize = 15090;
+    ftpConfig.insert(QStringLiteral("ardupilot"), true);
+    QVERIFY(_fixture->startServer(ftpConfig));
+    const QByteArray content = _fixture->writeRemote(QStringLiteral("param.pck"), kSize);
+    QVERIFY(!content.isEmpty());
+    QSignalSpy done(ftp(), &FTPManager::downloadComplete);
+    QVERIFY(ftp()->download(1, QStringLiteral("/param.pck"), _fixture->local.path(), {}, false));
+    // The clock moves on only once the vehicle has answered everything sent.
+    for (int step = 0; step < 2000 && done.isEmpty(); ++step) {
+        QVERIFY(_fixture->flushFromPeer());
+        if (done.isEmpty()) {
+            _fixture->clock().advance(5);
+        }
+    }
+    QCOMPARE(done.size(), 1);
+    QCOMPARE(done.first().at(1).toString(), error);
+    QFile file(_fixture->local.filePath(QStringLiteral("param.pck")));
+    if (error.isEmpty()) {
+        QVERIFY(file.open(QFile::ReadOnly));
+        QVERIFY(file.readAll() == content);
+    } else {
+        QVERIFY(!file.exists());
+    }
+
+    QVERIFY(_fixture->flushToPeer());
+    // No read past the end once it is told (one at it may go before, answered with EOF); with
+    // the EOF Nak lost, reads go up to the size announced and their refusals tell the end.
+    const int lastReadOffset = ftpConfig.contains("dropBurstEnds") ? kSize + 300 - 1 : kSize;
+    int resetsBeforeOpens = 0;
+    bool opening = false;
+    for (const QJsonObject &request : requests()) {
+        const int opcode = request.value("opcode").toInt();
+        opening = opcode == 4 || (opening && opcode != 15);
+        resetsBeforeOpens += opcode == 2 && opening ? 1 : 0;
+        if (opcode == 5) {
+            QVERIFY2(request.value("offset").toInt() <= lastReadOffset, qPrintable(QString::number(request.value("offset").toInt())));
+        }
+    }
+    QCOMPARE(resetsBeforeOpens, resets);
 }
 
 void FTPManagerTest::refusedLocalWritesFailTheDownload_data()

@@ -66,7 +66,9 @@ private:
     // in flight (by default the shortest wait: no wait runs out twice while its answer is on the
     // way). Returns the elapsed real time in ms, or -1 when `maxTicks` were not enough.
     qint64 pump(const std::function<bool()> &done, int tickMs = FTPManager::kMinOverdueMsecs, int maxTicks = 3000);
-    qint64 download(const QString &remote, const QString &local, QString *error);
+    // `checkSize` false takes the file as long as the vehicle says it is, short of a size
+    // announced as an upper bound (as the parameter file is downloaded).
+    qint64 download(const QString &remote, const QString &local, QString *error, bool checkSize = true);
     // Returns once the peer applies the rules: the seeded draws then start with the first frame
     // of the transfer, and each seed loses the same frames in every run.
     bool setLoss(double loss, double duplicate, int seed);
@@ -133,10 +135,10 @@ qint64 FTPTransferLossTest::pump(const std::function<bool()> &done, int tickMs, 
     return -1;
 }
 
-qint64 FTPTransferLossTest::download(const QString &remote, const QString &local, QString *error)
+qint64 FTPTransferLossTest::download(const QString &remote, const QString &local, QString *error, bool checkSize)
 {
     QSignalSpy done(ftp(), &FTPManager::downloadComplete);
-    if (!ftp()->download(1, remote, _fixture->local.path(), local)) {
+    if (!ftp()->download(1, remote, _fixture->local.path(), local, checkSize)) {
         return -1;
     }
     const qint64 ms = pump([&done] { return !done.isEmpty(); });
@@ -206,32 +208,41 @@ bool FTPTransferLossTest::arrivedIntact(const QString &name, const QByteArray &c
 void FTPTransferLossTest::downloadOverLossyLink_data()
 {
     QTest::addColumn<int>("seed");
-    QTest::newRow("seed 31337") << 31337;
-    QTest::newRow("seed 4242") << 4242;
-    QTest::newRow("seed 90001") << 90001;
+    QTest::addColumn<bool>("ardupilot");
+    QTest::newRow("seed 31337") << 31337 << false;
+    QTest::newRow("seed 4242") << 4242 << false;
+    QTest::newRow("seed 90001") << 90001 << false;
+    // One session, the size announced as an upper bound, the end told by the EOF Nak: fill-in
+    // reads sent up to the announced size were refused, and so was the open that tried again.
+    QTest::newRow("ArduPilot, seed 31337") << 31337 << true;
+    QTest::newRow("ArduPilot, seed 4242") << 4242 << true;
+    QTest::newRow("ArduPilot, seed 90001") << 90001 << true;
 }
 
 void FTPTransferLossTest::downloadOverLossyLink()
 {
     QFETCH(int, seed);
+    QFETCH(bool, ardupilot);
     // Bursts of 64 packets fit the socket's receive buffer on a busy machine: only the link's
     // planned losses lose anything.
-    QVERIFY(startPeer({{"burstPackets", 64}}));
+    QVERIFY(startPeer({{"burstPackets", 64}, {"ardupilot", ardupilot}}));
     const QByteArray content = _fixture->writeRemote(QStringLiteral("params.bin"), 60 * 1024);
     QVERIFY(!content.isEmpty());
 
     // Clean, twice: the slower of the two is the yardstick, and the requests are the same as
-    // ever: open, five bursts for the 258 packets, reset.
+    // ever: open, five bursts for the 258 packets, reset. The last packet does not reach the
+    // size ArduPilot announces: one more burst, at the end, is refused with EOF.
+    const QList<int> cleanOpcodes = ardupilot ? QList<int>{4, 15, 15, 15, 15, 15, 15, 2} : QList<int>{4, 15, 15, 15, 15, 15, 2};
     qint64 cleanMs = 0;
     for (int run = 0; run < 2; ++run) {
         const int before = int(opcodes().size());
         QString error = QStringLiteral("not run");
-        const qint64 ms = download(QStringLiteral("/params.bin"), QStringLiteral("clean.bin"), &error);
+        const qint64 ms = download(QStringLiteral("/params.bin"), QStringLiteral("clean.bin"), &error, !ardupilot);
         QVERIFY(ms >= 0);
         QCOMPARE(error, QString());
         cleanMs = qMax(cleanMs, ms);
         QVERIFY(drain());
-        QCOMPARE(opcodes().mid(before), (QList<int>{4, 15, 15, 15, 15, 15, 2}));
+        QCOMPARE(opcodes().mid(before), cleanOpcodes);
     }
 
     const int repliesBefore = int(_fixture->peer().events(QStringLiteral("ftpReply")).size());
@@ -239,7 +250,7 @@ void FTPTransferLossTest::downloadOverLossyLink()
     QVERIFY(setLoss(0.2, 0.05, seed));
     QString error = QStringLiteral("not run");
     const qint64 clockBefore = _fixture->clock().msecs();
-    const qint64 lossyMs = download(QStringLiteral("/params.bin"), QStringLiteral("lossy.bin"), &error);
+    const qint64 lossyMs = download(QStringLiteral("/params.bin"), QStringLiteral("lossy.bin"), &error, !ardupilot);
     const qint64 waitedMs = _fixture->clock().msecs() - clockBefore;
     QVERIFY(lossyMs >= 0);
     QCOMPARE(error, QString());

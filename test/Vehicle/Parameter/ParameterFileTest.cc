@@ -38,7 +38,7 @@ private slots:
     void parse();
     void loadOverFtp_data();
     void loadOverFtp();
-    void rejectedFileFallsBackToTheList();
+    void rejectedFileTriedAgainThenTheList();
     void fileRoadOwnsTheAutopilotsValues();
     void fileRefusedTwiceThenTheList();
     void twoVehiclesAtOnce();
@@ -193,7 +193,9 @@ void ParameterFileTest::loadOverFtp()
 // requests follow each other after the shortest wait, 20 ms (a lost request costs one wait), then
 // each wait is twice the one before up to 5 s, and a vehicle that never answers fails the load
 // once it has had at least 25 s.
-void ParameterFileTest::rejectedFileFallsBackToTheList()
+// A file the parser rejects is fetched once more, whole, before the list is used: ArduPilot makes
+// the file up as it is read, and one whose values changed between its pieces no longer fits.
+void ParameterFileTest::rejectedFileTriedAgainThenTheList()
 {
     QTemporaryDir root;
     QVERIFY(QDir(root.path()).mkpath("@PARAM"));
@@ -213,6 +215,12 @@ void ParameterFileTest::rejectedFileFallsBackToTheList()
     manager->refreshAllParameters();
     QVERIFY(downloaded.wait(20000));
     QCOMPARE(downloaded.first().at(1).toString(), QString());
+    for (int step = 0; step < 100 && downloaded.size() < 2; ++step) {
+        peer.run(10);
+    }
+    QCOMPARE(downloaded.size(), 2);
+    QCOMPARE(downloaded.last().at(1).toString(), QString());
+    QCOMPARE(peer.framesAtPeer("PARAM_REQUEST_LIST").size(), 0);
     QVERIFY(!manager->parameterExists(1, "ABC_X"));
 
     int now = 0;

@@ -37,6 +37,8 @@ private slots:
     void countGrowsDuringList_data();
     void countGrowsDuringList();
     void overdueReadAskedAgainAtOnce();
+    void readsPacedByAnswers_data();
+    void readsPacedByAnswers();
     void silentVehicle_data();
     void silentVehicle();
     void valuesOnlyFromOwnSystem();
@@ -183,9 +185,10 @@ void ParameterLoadTest::rereadsUntilSilence_data()
         gaps.append(index);
         lostReads.insert(QString::number(index), 2 * (index - 19));
     }
-    // (31 reads: the 30 lost and the one answered. An answer to another read sent more than once
-    // no longer has 17 sent again at once: that answer may be to a copy sent before 17's.)
-    QTest::newRow("lost 30 times in a row while others come") << gaps << lostReads << false << 31 << -1;
+    // (35 reads: the 30 lost, the one answered, and copies the waits of the other reads sent
+    // meanwhile. An answer to another read sent more than once no longer has 17 sent again at
+    // once: that answer may be to a copy sent before 17's.)
+    QTest::newRow("lost 30 times in a row while others come") << gaps << lostReads << false << 35 << -1;
     // Three gaps and a vehicle that stops answering once its list is out: all three given up
     // together once the span has passed, and told once.
     QTest::newRow("vehicle silent after its list")
@@ -371,6 +374,65 @@ void ParameterLoadTest::overdueReadAskedAgainAtOnce()
     QVERIFY(!manager->missingParameters());
     QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_index", 5}}).size(), 2);
     QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_index", 9}}).size(), 1);
+}
+
+// A vehicle that answers single reads from a short queue at its own pace and drops whatever finds
+// the queue full, as ArduPilot does (about thirty, five every 100 ms): reads wait for the answers
+// queued ahead of them, and a list with much missing is asked for again whole. Reads asked again
+// once the link's round trip had passed flooded that queue: 31,613 reads for 3,521 answers.
+void ParameterLoadTest::readsPacedByAnswers_data()
+{
+    QTest::addColumn<int>("dropped");
+    QTest::addColumn<bool>("queued");
+    QTest::addColumn<int>("lists");
+
+    QTest::newRow("a fifth missing, the list again") << 60 << true << 2;
+    QTest::newRow("a few missing, read one by one") << 4 << true << 1;
+    // Reads answered at once: the list is not asked for again.
+    QTest::newRow("a fifth missing, reads answered at once") << 60 << false << 1;
+}
+
+void ParameterLoadTest::readsPacedByAnswers()
+{
+    QFETCH(int, dropped);
+    QFETCH(bool, queued);
+    QFETCH(int, lists);
+
+    constexpr int kCount = 300;
+    QJsonArray drop;
+    for (int i = 0; i < dropped; ++i) {
+        drop.append(7 + i * (kCount - 10) / dropped);
+    }
+    QJsonObject params{{"list", ParameterPeer::intParams(kCount)}, {"drop", drop}};
+    if (queued) {
+        params.insert("readQueue", QJsonObject{{"size", 30}, {"batch", 5}, {"ms", 100}, {"clock", "commands"}});
+    }
+    QVERIFY(_peer->start(params));
+    ParameterManager *manager = _peer->manager();
+    QSignalSpy ready(manager, &ParameterManager::parametersReadyChanged);
+    manager->refreshAllParameters();
+    QVERIFY(_peer->listArrived());
+
+    // The vehicle's queue runs on the program's clock: both move on together, 10 ms at a time.
+    constexpr qint64 kStepMs = 10;
+    qint64 elapsed = 0;
+    for (; elapsed < 20000 && ready.isEmpty(); elapsed += kStepMs) {
+        _peer->fixture().clock().advance(kStepMs);
+        _peer->peer().command({{"do", "params"}, {"elapse", kStepMs}});
+        _peer->run(0);
+    }
+    QCOMPARE(ready.count(), 1);
+    QVERIFY(!manager->missingParameters());
+    QCOMPARE(manager->parameterNames(-1).size(), kCount);
+
+    const qsizetype reads = _peer->framesAtPeer("PARAM_REQUEST_READ").size();
+    const qsizetype readsDropped = _peer->peer().events(QStringLiteral("paramReadDropped")).size();
+    QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_LIST").size(), qsizetype(lists));
+    // No flood: the vehicle's queue never overflows, and each missing value is read about once.
+    QVERIFY2(readsDropped == 0, qPrintable(QStringLiteral("%1 reads dropped of %2").arg(readsDropped).arg(reads)));
+    QVERIFY2(reads <= dropped + 2 * ParameterReadPace::kMaxWindow, qPrintable(QString::number(reads)));
+    // At five reads each 100 ms, sixty missing take 1.2 s; the list again takes one wait.
+    QVERIFY2(elapsed <= (queued ? 600 : 200), qPrintable(QString::number(elapsed)));
 }
 
 void ParameterLoadTest::silentVehicle_data()

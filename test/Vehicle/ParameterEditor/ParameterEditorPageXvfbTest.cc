@@ -46,14 +46,18 @@ private slots:
     void px4VehicleConfigurationReset();
     void writtenParameterShowsModified();
     void writtenParameterShowsModifiedOnTheArduPilotCopter();
+    void parameterFileOverLossyLink();
 
 private:
     static constexpr const char *envFlag = "OBK_PARAMETER_PAGE_ON_DISPLAY";
     // Starts the peer with that autopilot's offline parameters, makes its vehicle active and shows
     // the page; null on failure.
     QQuickItem *showPage(MAV_AUTOPILOT autopilot = MAV_AUTOPILOT_ARDUPILOTMEGA);
-    // The same up to the main window, with `peerConfig` added to the peer's configuration.
-    bool openMainWindow(MAV_AUTOPILOT autopilot, const QJsonObject &peerConfig = {});
+    // The same up to the main window, with `peerConfig` added to the peer's configuration; `load`
+    // loads the parameters in place of asking for the list once.
+    bool openMainWindow(MAV_AUTOPILOT autopilot, const QJsonObject &peerConfig = {}, const std::function<bool()> &load = {});
+    // Vehicle Configuration > Parameters, by clicks.
+    bool openParametersByClicks();
     // The page once it shows, with its controller; null after the bound.
     QQuickItem *shownPage();
     QQuickItem *find(const QString &name) const { return XvfbRun::find(_window->contentItem(), name); }
@@ -68,8 +72,6 @@ private:
     QQuickItem *openToolsMenu();
     // As a pointer does: onto the entry first, then the click.
     void clickMenuEntry(QQuickItem *entry);
-    // Vehicle Configuration > Parameters by clicks from the main window, then the page; null on failure.
-    QQuickItem *openPageByClicks();
     // Writes `value` to the parameter shown in the page's only row, through its dialog.
     void writeShownValue(const QString &name, const QString &value);
 
@@ -117,7 +119,8 @@ QQuickItem *ParameterEditorPageXvfbTest::showPage(MAV_AUTOPILOT autopilot)
     return shownPage();
 }
 
-bool ParameterEditorPageXvfbTest::openMainWindow(MAV_AUTOPILOT autopilot, const QJsonObject &peerConfig)
+bool ParameterEditorPageXvfbTest::openMainWindow(MAV_AUTOPILOT autopilot, const QJsonObject &peerConfig,
+                                                 const std::function<bool()> &load)
 {
     _peer = std::make_unique<ParameterPeer>();
     QJsonObject params;
@@ -130,7 +133,7 @@ bool ParameterEditorPageXvfbTest::openMainWindow(MAV_AUTOPILOT autopilot, const 
     if (!_peer->start(params, autopilot, peerConfig)) {
         return false;
     }
-    if (!_peer->loadAll()) {
+    if (!(load ? load() : _peer->loadAll())) {
         return false;
     }
     OBKTest::setActiveVehicleNow(_peer->fixture().vehicle());
@@ -465,21 +468,6 @@ void ParameterEditorPageXvfbTest::px4VehicleConfigurationReset()
     QTRY_COMPARE_WITH_TIMEOUT(_peer->framesAtPeer("PARAM_MAP_RC", {{"param_index", -2}}).size(), 3, 10000);
 }
 
-QQuickItem *ParameterEditorPageXvfbTest::openPageByClicks()
-{
-    for (const char *name : {"viewSelectButton", "selectView_vehicleConfig", "vehicleConfig_parametersButton"}) {
-        QQuickItem *item = nullptr;
-        if (!QTest::qWaitFor([&] { return (item = XvfbRun::findVisible(_window->contentItem(), QString::fromLatin1(name))); },
-                             OBKTest::peerStartMs)
-            || !OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs)) {
-            qWarning() << "not shown:" << name;
-            return nullptr;
-        }
-        XvfbRun::click(item);
-    }
-    return shownPage();
-}
-
 void ParameterEditorPageXvfbTest::writeShownValue(const QString &name, const QString &value)
 {
     QQuickItem *shown = nullptr;
@@ -523,7 +511,7 @@ void ParameterEditorPageXvfbTest::writtenParameterShowsModified()
     QVERIFY(fact);
     QCOMPARE(fact->rawValue().toDouble(), 1.0);
 
-    QVERIFY(openPageByClicks());
+    QVERIFY(openParametersByClicks());
     type(written);
     _peer->run(300);
     QCOMPARE(shownRows(), QStringList{written});
@@ -551,6 +539,75 @@ void ParameterEditorPageXvfbTest::writtenParameterShowsModified()
     QTRY_VERIFY_WITH_TIMEOUT(find("parameterEditor_row_" + written) && find("parameterEditor_row_" + changedBefore), 10000);
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), 10000));
     screenshot(QStringLiteral("ParameterEditorModifiedAfterWrite"));
+}
+
+bool ParameterEditorPageXvfbTest::openParametersByClicks()
+{
+    for (const char *name : {"viewSelectButton", "selectView_vehicleConfig", "vehicleConfig_parametersButton"}) {
+        QQuickItem *item = nullptr;
+        if (!QTest::qWaitFor([&] { return (item = XvfbRun::findVisible(_window->contentItem(), QString::fromLatin1(name))); },
+                             OBKTest::peerStartMs)
+            || !OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs)) {
+            qWarning() << "not shown:" << name;
+            return false;
+        }
+        XvfbRun::click(item);
+    }
+    return shownPage();
+}
+
+// An ArduPilot vehicle's parameter file over a link that loses a fifth of the datagrams and
+// duplicates one in twenty, both ways, served as ArduPilot serves it (one session, the end told
+// short of the size announced): the whole set comes as the file, and the page shows it. (Fill-in
+// reads past the end and a refused second open gave the transfer up, for the list to follow.)
+void ParameterEditorPageXvfbTest::parameterFileOverLossyLink()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "ParameterEditorPageXvfbTest");
+        return;
+    }
+    const QList<ParameterPeer::Param> params = ParameterPeer::ardupilotParams(std::numeric_limits<int>::max());
+    QVERIFY(!params.isEmpty());
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("@PARAM")));
+    QFile pck(QDir(root.path()).filePath(QStringLiteral("@PARAM/param.pck?withdefaults=1")));
+    QVERIFY(pck.open(QIODevice::WriteOnly));
+    pck.write(ParameterPeer::packedParamFile(params));
+    pck.close();
+
+    const auto lossyLoad = [this] {
+        const auto rule = [](double probability, int seed) { return QJsonObject{{"probability", probability}, {"seed", seed}}; };
+        _peer->peer().command({{"do", "set"},
+                               {"loss", rule(0.2, 1031)},
+                               {"lossIn", rule(0.2, 1032)},
+                               {"duplicate", rule(0.05, 1033)},
+                               {"duplicateIn", rule(0.05, 1034)}});
+        if (_peer->peer().waitForEvent(QStringLiteral("set")).isEmpty()) {
+            return false;
+        }
+        _peer->manager()->refreshAllParameters();
+        for (int step = 0; step < 600 && !_peer->manager()->parametersReady(); ++step) {
+            _peer->run(100);
+        }
+        _peer->peer().command({{"do", "set"}, {"loss", QJsonValue()}, {"lossIn", QJsonValue()}, {"duplicate", QJsonValue()},
+                               {"duplicateIn", QJsonValue()}});
+        return _peer->manager()->parametersReady() && !_peer->peer().waitForEvent(QStringLiteral("set")).isEmpty();
+    };
+    QVERIFY(openMainWindow(MAV_AUTOPILOT_ARDUPILOTMEGA, {{"ftp", QJsonObject{{"root", root.path()}, {"ardupilot", true}}}},
+                           lossyLoad));
+    QVERIFY(!_peer->peer().events(QStringLiteral("lostIn")).isEmpty());
+    QVERIFY(!_peer->manager()->missingParameters());
+    QCOMPARE(_peer->manager()->parameterNames(-1).size(), params.size());
+    QCOMPARE(_peer->framesAtPeer(QStringLiteral("PARAM_REQUEST_LIST")).size(), qsizetype(0));
+
+    QVERIFY(openParametersByClicks());
+    const QString last = params.last().name;
+    type(last);
+    _peer->run(300);
+    QCOMPARE(shownRows(), QStringList{last});
+    QTRY_VERIFY_WITH_TIMEOUT(find("parameterEditor_value_" + last), 10000);
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), 10000));
+    screenshot(QStringLiteral("ParameterEditorFileOverLossyLink"));
 }
 
 // The same against the real ArduPilot copter, whose parameter file gives a default only where the
@@ -592,7 +649,7 @@ void ParameterEditorPageXvfbTest::writtenParameterShowsModifiedOnTheArduPilotCop
     QVERIFY(_window);
     _window->resize(1280, 800);
     QVERIFY(QTest::qWaitForWindowExposed(_window.get(), OBKTest::peerStartMs));
-    QVERIFY(openPageByClicks());
+    QVERIFY(openParametersByClicks());
     // Under "Modified", found by name: not there while at its default.
     XvfbRun::click(find(QStringLiteral("parameterEditor_tabModified")));
     QSignalSpy searched(_controller, SIGNAL(searchCompleted()));

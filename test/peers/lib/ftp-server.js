@@ -6,6 +6,7 @@
 //   root              the folder served as "/" (required to answer at all)
 //   listWithTime      false answers opcode 16 with UnknownCommand (default true)
 //   dropBurstOffsets  burst packets at these file offsets are not sent
+//   dropBurstEnds     the EOF Naks that end the first n bursts are not sent
 //   silentOpcodes     requests of these opcodes get no answer
 //   lostReplies       requests of these opcodes are carried out, but their answer is lost
 //   ignoreFirst       {"<opcode>": n}: the first n requests of that opcode get no answer
@@ -30,6 +31,17 @@
 //                     whatever the served folder holds; the folder without a trailing "/"
 //   reportReplies     report every data reply (burst packet or read) as
 //                     {"event":"ftpReply","reqOpcode","offset","size","lost"}
+//   ardupilot         true: as ArduPilot 4.7 answers (seen from its software-in-the-loop build):
+//                     one session at a time, numbered 0 (Open File RO or WO while it is open gets
+//                     a Nak Fail); Open File RO reports the size plus `openSizeExtra` (ArduPilot
+//                     reports an upper bound for its generated files, 16,416 for a 15,090-byte
+//                     parameter file); a Read File of fewer than 239 bytes gets a Nak FailErrno 22,
+//                     wherever it asks, and one at or past the end a Nak EOF; Naks to reads carry
+//                     offset 0; a request of another session gets a Nak FileNotFound
+//   openSizeExtra     bytes added to the size Open File RO reports (default 0; with "ardupilot"
+//                     1,326)
+//   openAtStart       a path under the root: the server starts with a session open on it, as one
+//                     an earlier client left behind (its Terminate Session lost)
 // Every request is reported as {"event":"ftp","opcode","seq","session","size","offset","path"}.
 // The vehicle's loss, duplicate and delay rules apply to the answers as to any frame.
 
@@ -48,6 +60,7 @@ function makeFtpServer({ sendMessage, report, config }) {
         { listWithTime: true, dropBurstOffsets: [], silentOpcodes: [], lostReplies: [], naks: {}, ignoreFirst: {},
             ignoreReads: {}, lateReads: {} },
         config ?? {});
+    const openSizeExtra = () => options.openSizeExtra ?? (options.ardupilot ? 1326 : 0);
     const ignored = new Map();
     const ignoredReads = new Map();
     // Read File requests held back by lateReads, by offset.
@@ -55,6 +68,10 @@ function makeFtpServer({ sendMessage, report, config }) {
     const sessions = new Map();
     let nextSession = 1;
     let losing = false;
+    // The session of openAtStart, opened before the first request is answered (the test writes
+    // the file after the server has started).
+    let heldOpened = false;
+    let burstEndsDropped = 0;
     // The paced burst under way: its timer, so that a new burst or the session's end stops it.
     let pacedBurst = null;
 
@@ -121,6 +138,7 @@ function makeFtpServer({ sendMessage, report, config }) {
     function handle(to, request) {
         const local = resolve(request.path);
         const session = sessions.get(request.session);
+        const noSession = () => nak(to, request, options.ardupilot ? ERR.notFound : ERR.session);
         switch (request.opcode) {
         case 1:
             if (session) {
@@ -162,15 +180,19 @@ function makeFtpServer({ sendMessage, report, config }) {
         }
         case 4:
         case 6: {
+            if (options.ardupilot && sessions.size > 0) {
+                return nak(to, request, ERR.fail);
+            }
             try {
                 const fd = fs.openSync(local ?? '', request.opcode === 4 ? 'r' : 'w');
                 // One byte on the wire, and 0 means no session: 1 to 255, then 1 again (the id
                 // after 255 was once 257, sent as 1, and the client's next request got InvalidSession).
-                const id = nextSession;
+                // ArduPilot's one session is always 0.
+                const id = options.ardupilot ? 0 : nextSession;
                 nextSession = nextSession % 255 + 1;
                 sessions.set(id, { fd, path: local });
                 const size = Buffer.alloc(4);
-                size.writeUInt32LE(options.openSize ?? fs.fstatSync(fd).size);
+                size.writeUInt32LE(options.openSize ?? fs.fstatSync(fd).size + openSizeExtra());
                 return ack(to, request, request.opcode === 4 ? size : Buffer.alloc(0), { session: id });
             } catch (error) {
                 return nakFs(to, request, error);
@@ -178,15 +200,21 @@ function makeFtpServer({ sendMessage, report, config }) {
         }
         case 5: {
             if (!session) {
-                return nak(to, request, ERR.session);
+                return noSession();
+            }
+            if (options.ardupilot && request.size < DATA) {
+                return send(to, request, { seq: request.seq + 1, opcode: NAK, offset: 0, data: Buffer.from([ERR.errno, 22]) });
             }
             const buffer = Buffer.alloc(Math.min(request.size || DATA, DATA));
             const read = fs.readSync(session.fd, buffer, 0, buffer.length, request.offset);
+            if (read === 0 && options.ardupilot) {
+                return send(to, request, { seq: request.seq + 1, opcode: NAK, offset: 0, data: Buffer.from([ERR.eof]) });
+            }
             return read === 0 ? nak(to, request, ERR.eof) : ack(to, request, buffer.subarray(0, read));
         }
         case 7:
             if (!session) {
-                return nak(to, request, ERR.session);
+                return noSession();
             }
             fs.writeSync(session.fd, request.data, 0, request.data.length, request.offset);
             return ack(to, request);
@@ -200,7 +228,7 @@ function makeFtpServer({ sendMessage, report, config }) {
             }
         case 15: {
             if (!session) {
-                return nak(to, request, ERR.session);
+                return noSession();
             }
             stopPacedBurst();
             if (options.burstOffsets) {
@@ -225,8 +253,11 @@ function makeFtpServer({ sendMessage, report, config }) {
                         const buffer = Buffer.alloc(Math.min(DATA, size - offset));
                         fs.readSync(session.fd, buffer, 0, buffer.length, offset);
                         const last = ++count === limit && offset + buffer.length < size;
+                        // ArduPilot marks the packet that reaches the end as well, and sends the
+                        // EOF Nak after it all the same.
+                        const marked = last || (options.ardupilot && offset + buffer.length >= size);
                         if (!options.dropBurstOffsets.includes(offset)) {
-                            send(to, request, { seq, opcode: ACK, data: buffer, offset, burstComplete: last });
+                            send(to, request, { seq, opcode: ACK, data: buffer, offset, burstComplete: marked });
                         }
                         if (last) {
                             return true;
@@ -235,7 +266,14 @@ function makeFtpServer({ sendMessage, report, config }) {
                     if (offset < size) {
                         return false;
                     }
-                    send(to, request, { seq, opcode: NAK, data: Buffer.from([ERR.eof]), offset: size });
+                    // ArduPilot's EOF Nak to a burst asked at the end itself carries offset 0.
+                    const eofAt = options.ardupilot && request.offset >= size ? 0 : size;
+                    if (burstEndsDropped < (options.dropBurstEnds ?? 0)) {
+                        ++burstEndsDropped;
+                        return true;
+                    }
+                    send(to, request, { seq, opcode: NAK, data: Buffer.from([ERR.eof]), offset: eofAt,
+                        burstComplete: Boolean(options.ardupilot) });
                     return true;
                 } finally {
                     losing = false;
@@ -277,6 +315,10 @@ function makeFtpServer({ sendMessage, report, config }) {
             };
             report({ event: 'ftp', opcode: request.opcode, seq: request.seq, session: request.session,
                 size: request.size, offset: request.offset, path: request.path });
+            if (options.openAtStart && !heldOpened) {
+                heldOpened = true;
+                sessions.set(options.ardupilot ? 0 : nextSession++, { fd: fs.openSync(resolve(options.openAtStart), 'r') });
+            }
             if (options.silentOpcodes.includes(request.opcode)) {
                 return;
             }

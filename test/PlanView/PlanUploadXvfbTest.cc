@@ -1,0 +1,424 @@
+#include "PlanViewWindowTest.h"
+#include "common/OBKTestHelpers.h"
+#include "common/OBKTestMain.h"
+#include "common/XvfbRun.h"
+
+#include "API/OBKCorePlugin.h"
+#include "MissionManager/MissionController.h"
+#include "MissionManager/PlanMasterController.h"
+#include "MissionManager/SimpleMissionItem.h"
+#include "MissionManager/VisualMissionItem.h"
+#include "QmlControls/QmlObjectListModel.h"
+#include "Settings/AppSettings.h"
+#include "Settings/SettingsManager.h"
+#include "Vehicle/Vehicle.h"
+
+#include "mavlink_enums.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtPositioning/QGeoCoordinate>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <cmath>
+
+namespace {
+// One mission item as the vehicle keeps it and the plan shows it.
+struct Step
+{
+    int command = 0;
+    QGeoCoordinate coordinate;
+
+    bool operator==(const Step &other) const
+    {
+        return command == other.command && coordinate.isValid() == other.coordinate.isValid()
+               && (!coordinate.isValid() || coordinate.distanceTo(other.coordinate) < 0.5);
+    }
+};
+
+QDebug operator<<(QDebug debug, const Step &step)
+{
+    return debug << step.command << step.coordinate;
+}
+
+char *toString(const Step &step)
+{
+    QString text;
+    QDebug(&text) << step;
+    return qstrdup(qPrintable(text));
+}
+
+// The commands that carry a position.
+bool hasPosition(int command)
+{
+    return command == MAV_CMD_NAV_WAYPOINT || command == MAV_CMD_NAV_TAKEOFF;
+}
+} // namespace
+
+// A plan made, uploaded and read back by clicks in the program's main window on a real X server,
+// with the scripted vehicle: a PX4 quadcopter unless a case says otherwise. The plan is the
+// connected vehicle's whatever the first-run preferences say, the upload says it went through and
+// reads back as it was sent, and the Fly view's map draws the vehicle's mission.
+class PlanUploadXvfbTest : public QObject, protected PlanViewWindowTest
+{
+    Q_OBJECT
+
+public:
+    PlanUploadXvfbTest() : PlanViewWindowTest(envFlag, "PlanUploadXvfbTest", "plan-upload") {}
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void preferencesLeaveConnectedVehiclesPlan();
+    void uploadSaysSoAndReadsBack();
+    void downloadAsksWhilePatternsUnsaved();
+    void flyViewDrawsVehiclesMission_data();
+    void flyViewDrawsVehiclesMission();
+
+private:
+    static constexpr const char *envFlag = "OBK_PLAN_UPLOAD_ON_DISPLAY";
+
+    // The scripted PX4 quadcopter with its parameters and `missions` as its mission server's set-up,
+    // active and through its connect sequence; null on failure.
+    Vehicle *connectPx4(const QJsonObject &missions = {});
+    // The Ok button of the open Preferences prompt; null while none is open.
+    QQuickItem *preferencesOk() const;
+    // The mission of the Plan view, item 0 (the planned home) left out.
+    QList<Step> planSteps() const;
+    // What the vehicle's mission server stored with its last upload.
+    static QList<Step> storedSteps(const QJsonObject &stored);
+    // The main window with the PX4 quadcopter, its Plan view with home set by a click and a takeoff
+    // added: the Plan view's map, or null.
+    QQuickItem *px4PlanFromTakeoff();
+    // Opens the Fly view from the view chooser; its map put on the test's place, or null.
+    QQuickItem *openFlyView(double zoomLevel);
+};
+
+void PlanUploadXvfbTest::initTestCase()
+{
+    prepareProcess();
+}
+
+void PlanUploadXvfbTest::init()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        return;
+    }
+    setUpCase();
+}
+
+void PlanUploadXvfbTest::cleanup()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        return;
+    }
+    tearDownCase();
+}
+
+Vehicle *PlanUploadXvfbTest::connectPx4(const QJsonObject &missions)
+{
+    const QJsonObject config{
+        {"autopilot", int(MAV_AUTOPILOT_PX4)}, {"type", int(MAV_TYPE_QUADROTOR)}, {"heartbeatMs", 250},
+        // PX4's Manual main mode, as a vehicle on the ground is.
+        {"baseMode", int(MAV_MODE_FLAG_CUSTOM_MODE_ENABLED)}, {"customMode", 1 << 16},
+        {"systemStatus", int(MAV_STATE_STANDBY)},
+        {"params", QJsonObject{{"file", OBKTest::autopilotDataPath(QStringLiteral("px4/PX4.OfflineEditing.params"))},
+                               {"hash", true}}},
+        {"missions", missions}};
+    return startVehicle(config, [](Vehicle *vehicle) { return vehicle->initialConnectComplete(); }, kConnectMs);
+}
+
+QQuickItem *PlanUploadXvfbTest::preferencesOk() const
+{
+    for (QObject *object : _window->findChildren<QObject *>()) {
+        if (object->inherits("QQuickPopup") && object->property("opened").toBool()
+            && object->property("title").toString() == QStringLiteral("Preferences")) {
+            return object->findChild<QQuickItem *>(QStringLiteral("popupDialog_acceptButton"));
+        }
+    }
+    return nullptr;
+}
+
+QList<Step> PlanUploadXvfbTest::planSteps() const
+{
+    QList<Step> steps;
+    QmlObjectListModel *items = missionController()->visualItems();
+    for (int i = 1; i < items->count(); ++i) {
+        auto *item = qobject_cast<SimpleMissionItem *>(items->get(i));
+        if (!item) {
+            steps.append(Step{-1, {}});
+            continue;
+        }
+        const int command = item->missionItem().command();
+        steps.append({command, hasPosition(command) ? QGeoCoordinate(item->missionItem().param5(), item->missionItem().param6())
+                                                    : QGeoCoordinate()});
+    }
+    return steps;
+}
+
+QList<Step> PlanUploadXvfbTest::storedSteps(const QJsonObject &stored)
+{
+    QList<Step> steps;
+    for (const QJsonValue &value : stored.value(QStringLiteral("items")).toArray()) {
+        const QJsonObject item = value.toObject();
+        const int command = item.value(QStringLiteral("command")).toInt();
+        steps.append({command, hasPosition(command) ? QGeoCoordinate(item.value(QStringLiteral("x")).toDouble() / 1e7,
+                                                                     item.value(QStringLiteral("y")).toDouble() / 1e7)
+                                                    : QGeoCoordinate()});
+    }
+    return steps;
+}
+
+QQuickItem *PlanUploadXvfbTest::openFlyView(double zoomLevel)
+{
+    if (!clickShown(QStringLiteral("viewSelectButton")) || !clickShown(QStringLiteral("selectView_fly"))) {
+        return nullptr;
+    }
+    QQuickItem *map = shown(QStringLiteral("flyViewMap"));
+    if (!map) {
+        return nullptr;
+    }
+    map->setProperty("zoomLevel", zoomLevel);
+    map->setProperty("center", QVariant::fromValue(QGeoCoordinate(kLatitude, kLongitude)));
+    return OBKTest::waitForFrameSwap(_window.get(), kWaitMs) ? map : nullptr;
+}
+
+void PlanUploadXvfbTest::preferencesLeaveConnectedVehiclesPlan()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    // A first start: the Preferences prompt stands open while the vehicle connects, offering the
+    // default preferred firmware, ArduPilot.
+    AppSettings *settings = SettingsManager::instance()->appSettings();
+    settings->firstRunPromptIdsShown()->setRawValue(QString());
+    QVERIFY(openWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(preferencesOk(), kWaitMs);
+    QVERIFY(connectPx4());
+    screenshot(QStringLiteral("preferences-open"));
+    QVERIFY(XvfbRun::clickWhenStill(_window.get(), [this] { return preferencesOk(); }, kWaitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(!preferencesOk(), kWaitMs);
+    // The preference is kept for planning without a vehicle.
+    QCOMPARE(settings->offlineEditingFirmwareClass()->rawValue().toInt(), int(MAV_AUTOPILOT_ARDUPILOTMEGA));
+
+    // The plan made now is the PX4 quadcopter's: its firmware's commands, its home handling.
+    QQuickItem *map = openPlanView();
+    QVERIFY(map);
+    QTRY_COMPARE(find(QStringLiteral("planInfoVehicle"))->property("text").toString(), QStringLiteral("PX4 Pro Quadrotor"));
+    QCOMPARE(planMasterController()->controllerVehicle()->firmwareType(), int(MAV_AUTOPILOT_PX4));
+    QCOMPARE(missionController()->sendToVehiclePreCheck(), MissionController::SendToVehiclePreCheckStateOk);
+    screenshot(QStringLiteral("px4-plan"));
+
+    // Without the vehicle the plan editor starts with the preference.
+    _fixture->dropAllLinks();
+    QTRY_VERIFY_WITH_TIMEOUT(planMasterController()->offline(), kWaitMs);
+    QTRY_COMPARE(find(QStringLiteral("planInfoVehicle"))->property("text").toString(),
+                 QStringLiteral("ArduPilot Quadrotor"));
+}
+
+QQuickItem *PlanUploadXvfbTest::px4PlanFromTakeoff()
+{
+    if (!openWindow() || !connectPx4()) {
+        return nullptr;
+    }
+    QQuickItem *map = openPlanView();
+    if (!map) {
+        return nullptr;
+    }
+    MissionController *mission = missionController();
+    clickMap(map, -200, 120);
+    const bool takeoffOffered = QTest::qWaitFor([&] {
+        QQuickItem *takeoff = find(QStringLiteral("planAction_takeoff"));
+        return mission->plannedHomePosition().isValid() && takeoff && takeoff->isEnabled();
+    }, kWaitMs);
+    if (!takeoffOffered || !clickShown(QStringLiteral("planAction_takeoff"))) {
+        return nullptr;
+    }
+    return QTest::qWaitFor([mission] { return mission->visualItems()->count() == 2; }, kWaitMs) ? map : nullptr;
+}
+
+void PlanUploadXvfbTest::uploadSaysSoAndReadsBack()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    // Home where the vehicle stands, a takeoff, three waypoints and the return.
+    QQuickItem *map = px4PlanFromTakeoff();
+    QVERIFY(map);
+    MissionController *mission = missionController();
+    QTRY_VERIFY(find(QStringLiteral("planAction_waypoint"))->isEnabled());
+    QVERIFY(clickShown(QStringLiteral("planAction_waypoint")));
+    const QList<QPointF> offsets{{-80, -90}, {110, -40}, {60, 100}};
+    for (const QPointF &offset : offsets) {
+        const int before = mission->visualItems()->count();
+        clickMap(map, offset.x(), offset.y());
+        QTRY_COMPARE_WITH_TIMEOUT(mission->visualItems()->count(), before + 1, kWaitMs);
+    }
+    QVERIFY(clickShown(QStringLiteral("planAction_land")));
+    QTRY_COMPARE_WITH_TIMEOUT(mission->visualItems()->count(), 6, kWaitMs);
+    const QList<Step> planned = planSteps();
+    QCOMPARE(planned.size(), 5);
+    QCOMPARE(planned.first().command, int(MAV_CMD_NAV_TAKEOFF));
+    QCOMPARE(planned.last().command, int(MAV_CMD_NAV_RETURN_TO_LAUNCH));
+
+    // Up without a question, stored as planned (PX4 keeps no home item), and the bar says so.
+    QVERIFY(clickShown(QStringLiteral("planToolbar_upload")));
+    const QJsonObject stored =
+        _peer->waitForEvent(QStringLiteral("missionStored"), {{"type", int(MAV_MISSION_TYPE_MISSION)}}, kWaitMs);
+    QVERIFY2(!stored.isEmpty(), "no mission stored at the vehicle");
+    QCOMPARE(storedSteps(stored), planned);
+    QQuickItem *uploaded = shown(QStringLiteral("planToolbar_uploaded"));
+    QVERIFY(uploaded);
+    QCOMPARE(uploaded->property("text").toString(), QStringLiteral("Plan uploaded to vehicle"));
+    QVERIFY(shownMessages().isEmpty());
+    QVERIFY(!planMasterController()->dirtyForUpload());
+    screenshot(QStringLiteral("uploaded"));
+
+    // Read back at once: nothing would be lost, so nothing is asked, and the same items come back.
+    QSignalSpy readBack(mission, &MissionController::newItemsFromVehicle);
+    QVERIFY(clickShown(QStringLiteral("planToolbar_menu")));
+    QVERIFY(clickShown(QStringLiteral("planToolbar_download")));
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    QVERIFY2(shownMessages().isEmpty(), qPrintable(shownMessages().join(QLatin1Char('\n'))));
+    QVERIFY(advanceUntil([&] { return readBack.count() == 1 && !planMasterController()->syncInProgress(); }));
+    QCOMPARE(planSteps(), planned);
+    QVERIFY(!find(QStringLiteral("planToolbar_uploaded"))->isVisible());
+    screenshot(QStringLiteral("read-back"));
+
+    // The Fly view draws it: the line through the takeoff and the waypoints.
+    QVERIFY(openFlyView(17.0));
+    QList<QGeoCoordinate> expected;
+    for (const Step &step : planned) {
+        if (step.coordinate.isValid()) {
+            expected.append(step.coordinate);
+        }
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(flyViewMissionLine().size() >= expected.size(), kWaitMs);
+    const QList<QGeoCoordinate> line = flyViewMissionLine();
+    // The vehicle's home, when it told one, leads the line.
+    const QList<QGeoCoordinate> drawn = line.mid(line.size() - expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        QVERIFY2(drawn.at(i).distanceTo(expected.at(i)) < 0.5, qPrintable(QString::number(i)));
+    }
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    screenshot(QStringLiteral("fly-view-mission"));
+}
+
+// The vehicle keeps a pattern as its waypoints alone: after the upload of an unsaved plan with a
+// survey, reading the vehicle's plan would lose the survey, and the operator is asked first.
+void PlanUploadXvfbTest::downloadAsksWhilePatternsUnsaved()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QVERIFY(px4PlanFromTakeoff());
+    MissionController *mission = missionController();
+    QTRY_VERIFY(find(QStringLiteral("planAction_pattern"))->isEnabled());
+    QVERIFY(clickShown(QStringLiteral("planAction_pattern")));
+    QVERIFY(clickShown(QStringLiteral("planPattern_Survey")));
+    QTRY_COMPARE_WITH_TIMEOUT(mission->visualItems()->count(), 3, kWaitMs);
+    // Its area: the square the polygon tools lay in the middle of the map.
+    QVERIFY(clickShown(QStringLiteral("transectAreaBasic")));
+    QTRY_COMPARE_WITH_TIMEOUT(planMasterController()->readyForSaveState(), VisualMissionItem::ReadyForSave, kWaitMs);
+
+    QVERIFY(clickShown(QStringLiteral("planToolbar_upload")));
+    QVERIFY(shown(QStringLiteral("planToolbar_uploaded")));
+    QVERIFY(planMasterController()->dirtyForSave());
+    QVERIFY(clickShown(QStringLiteral("planToolbar_menu")));
+    QVERIFY(clickShown(QStringLiteral("planToolbar_download")));
+    const QString unsaved =
+        QStringLiteral("You have unsaved changes. Downloading from the Vehicle will lose these changes. Are you sure?");
+    QTRY_COMPARE_WITH_TIMEOUT(shownMessages(), QStringList{unsaved}, kWaitMs);
+    screenshot(QStringLiteral("download-would-lose-survey"));
+}
+
+void PlanUploadXvfbTest::flyViewDrawsVehiclesMission_data()
+{
+    QTest::addColumn<int>("autopilot");
+    QTest::addColumn<int>("homeItems");
+    QTest::addColumn<bool>("takeoffAtItsPosition");
+
+    // ArduPilot keeps home as item 0, which the line starts from, and its copter climbs where it
+    // stands; PX4 keeps no home item and takes off at the takeoff's position.
+    QTest::newRow("PX4") << int(MAV_AUTOPILOT_PX4) << 0 << true;
+    QTest::newRow("ArduPilot") << int(MAV_AUTOPILOT_ARDUPILOTMEGA) << 1 << false;
+}
+
+void PlanUploadXvfbTest::flyViewDrawsVehiclesMission()
+{
+    QFETCH(int, autopilot);
+    QFETCH(int, homeItems);
+    QFETCH(bool, takeoffAtItsPosition);
+    if (!onDisplay()) {
+        return;
+    }
+    // A mission already on the vehicle when the program starts: home (ArduPilot only), a takeoff
+    // and three waypoints at distinct places and heights.
+    QJsonArray items;
+    const auto item = [](int command, double latitude, double longitude, double altitude) {
+        return QJsonObject{{"command", command}, {"frame", int(MAV_FRAME_GLOBAL_RELATIVE_ALT_INT)},
+                           {"x", qint64(std::llround(latitude * 1e7))}, {"y", qint64(std::llround(longitude * 1e7))},
+                           {"z", altitude}};
+    };
+    if (homeItems) {
+        items.append(QJsonObject{{"command", int(MAV_CMD_NAV_WAYPOINT)}, {"frame", int(MAV_FRAME_GLOBAL)},
+                                 {"x", qint64(std::llround(kLatitude * 1e7))}, {"y", qint64(std::llround(kLongitude * 1e7))},
+                                 {"z", 584.0}});
+    }
+    const QList<QGeoCoordinate> points{{kLatitude + 0.0004, kLongitude + 0.0001, 12},
+                                       {kLatitude + 0.0010, kLongitude + 0.0012, 25},
+                                       {kLatitude + 0.0002, kLongitude + 0.0020, 31},
+                                       {kLatitude - 0.0006, kLongitude + 0.0009, 18}};
+    items.append(item(MAV_CMD_NAV_TAKEOFF, points[0].latitude(), points[0].longitude(), points[0].altitude()));
+    for (int i = 1; i < points.size(); ++i) {
+        items.append(item(MAV_CMD_NAV_WAYPOINT, points[i].latitude(), points[i].longitude(), points[i].altitude()));
+    }
+    const QJsonObject missions{{"plans", QJsonObject{{"0", items}}}};
+
+    QVERIFY(openWindow());
+    if (autopilot == MAV_AUTOPILOT_PX4) {
+        QVERIFY(connectPx4(missions));
+    } else {
+        const QJsonObject params{
+            {"file", OBKTest::autopilotDataPath(QStringLiteral("ardupilot/offline-editing/Copter.OfflineEditing.params"))},
+            {"floatValues", true}};
+        QVERIFY(startVehicle({{"autopilot", autopilot}, {"type", int(MAV_TYPE_QUADROTOR)}, {"heartbeatMs", 250},
+                              {"baseMode", int(MAV_MODE_FLAG_CUSTOM_MODE_ENABLED)}, {"customMode", kGuided},
+                              {"systemStatus", int(MAV_STATE_STANDBY)}, {"params", params},
+                              {"acks", QJsonObject{{QString::number(MAV_CMD_SET_MESSAGE_INTERVAL), "accept"}}},
+                              {"autopilotVersion", QJsonObject{{"capabilities", "57356"}}}, {"missions", missions}},
+                             [](Vehicle *vehicle) { return vehicle->initialConnectComplete(); }, kConnectMs));
+    }
+    // The copter's set-up reminder covers the map: the operator closes it.
+    if (setupReminderButton()) {
+        QVERIFY(XvfbRun::clickWhenStill(_window.get(), [this] { return setupReminderButton(); }, kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!setupReminderButton(), kWaitMs);
+    }
+    QQuickItem *map = find(QStringLiteral("flyViewMap"));
+    QVERIFY(map && map->isVisible());
+    map->setProperty("zoomLevel", 17.0);
+    map->setProperty("center", QVariant::fromValue(points[1]));
+
+    QList<QGeoCoordinate> expected;
+    if (homeItems) {
+        expected.append(QGeoCoordinate(kLatitude, kLongitude));
+    }
+    expected.append(takeoffAtItsPosition ? points : points.mid(1));
+    QTRY_COMPARE_WITH_TIMEOUT(flyViewMissionLine().size(), expected.size(), kWaitMs);
+    const QList<QGeoCoordinate> line = flyViewMissionLine();
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        QVERIFY2(line.at(i).distanceTo(expected.at(i)) < 0.5, qPrintable(QString::number(i)));
+    }
+    // A marker for each point, the mission's home too while the vehicle told none of its own.
+    QTRY_COMPARE(XvfbRun::visibleNames(_window->contentItem(), QStringLiteral("flyViewMissionItem_")).size(),
+                 expected.size());
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    screenshot(QStringLiteral("fly-view-at-start-") + QString::fromLatin1(QTest::currentDataTag()).toLower());
+}
+
+OBK_REGISTER_TEST(PlanUploadXvfbTest);
+#include "PlanUploadXvfbTest.moc"
