@@ -591,8 +591,10 @@ ApplicationWindow {
             id: toolDrawerLoader
             anchors.top: toolDrawerToolBar.bottom
             // A page's first row of buttons otherwise meets the tool bar's logo square, and in the
-            // dark palette the two read as one block.
-            anchors.topMargin: ScreenTools.defaultFontPixelHeight / 4
+            // dark palette the two read as one block. The page starts on a whole pixel: a chart is
+            // drawn as one picture placed pixel for pixel, and half a pixel down it lost rows (the
+            // tops of its title).
+            anchors.topMargin: Math.round(toolDrawerToolBar.height + ScreenTools.defaultFontPixelHeight / 4) - toolDrawerToolBar.height
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom

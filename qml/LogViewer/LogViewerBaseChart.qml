@@ -107,18 +107,27 @@ ChartView {
         function onUserMovedCursor(time) { root.cursorTime = time }
     }
 
+    // The axes' texts in the palette's text colour: the chart's own dark grey could hardly be read
+    // on the dark palette.
+    OBKPalette { id: _palette }
+
     ValueAxis {
         id: _axisX
         min: root.zoomMin
         max: root.zoomMax
         titleText: root.localTime && LogTime.validStartTime(root.startTime) ? qsTr("Time (local)") : qsTr("Elapsed")
-        labelsVisible: false
+        titleBrush: _palette.text
+        // Our own labels are drawn in the room the axis keeps for its labels: without that room
+        // the title below them was cut to "...".
+        labelsColor: "transparent"
     }
 
     ValueAxis {
         id: _axisY
         min: 0
         max: 1
+        labelsColor: _palette.text
+        titleBrush: _palette.text
     }
 
     // The x labels in our own format: the axis's own label format knows only numbers.

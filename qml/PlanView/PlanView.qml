@@ -820,10 +820,12 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.margins: root._margin
+        // On whole pixels, for the terrain chart in it: a chart's picture is placed pixel for
+        // pixel, and at a fraction of a pixel rows of it go missing.
+        anchors.margins: Math.round(root._margin)
         // As tall as the statistics need: at 1280 x 720 their last row ran off the window's bottom.
-        height: visible ? Math.max(ScreenTools.defaultFontPixelHeight * 7, _missionStats.implicitHeight + root._margin * 2,
-                                   _statusButtons.implicitHeight + root._margin * 2) : 0
+        height: visible ? Math.ceil(Math.max(ScreenTools.defaultFontPixelHeight * 7, _missionStats.implicitHeight + root._margin * 2,
+                                             _statusButtons.implicitHeight + root._margin * 2)) : 0
         color: _palette.window
         radius: root._margin
         z: 2
@@ -876,11 +878,12 @@ Item {
         }
 
         TerrainStatus {
-            anchors.left: _statusButtons.right
+            anchors.left: parent.left
             anchors.right: parent.right
             anchors.top: parent.top
             anchors.bottom: parent.bottom
-            anchors.margins: root._margin
+            anchors.margins: Math.round(root._margin)
+            anchors.leftMargin: Math.ceil(_statusButtons.x + _statusButtons.width) + Math.round(root._margin)
             visible: _statusStrip.showTerrain
             missionController: root.missionController
             held: root._draggedVisual !== null

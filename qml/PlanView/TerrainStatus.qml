@@ -132,6 +132,8 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: _title.bottom
+        // Below the title on a whole pixel: the chart's picture is placed pixel for pixel.
+        anchors.topMargin: Math.ceil(_title.height) - _title.height
         anchors.bottom: parent.bottom
         backgroundColor: "transparent"
         legend.visible: false

@@ -46,6 +46,15 @@ bool ScreenToolsController::fakeMobile() const
     return source && source();
 }
 
+bool ScreenToolsController::isDebug() const
+{
+#ifdef OBK_DEVELOPER_BUILD
+    return true;
+#else
+    return false;
+#endif
+}
+
 bool ScreenToolsController::hasTouch() const
 {
     const QList<const QInputDevice *> devices = QInputDevice::devices();

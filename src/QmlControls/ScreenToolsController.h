@@ -40,15 +40,9 @@ public:
     bool isiOS() const { return false; }
     bool isMobile() const { return fakeMobile(); }
     bool fakeMobile() const;
-    // Debug builds offer the developer pages; release builds (QT_NO_DEBUG) do not.
-    bool isDebug() const
-    {
-#ifdef QT_DEBUG
-        return true;
-#else
-        return false;
-#endif
-    }
+    // Only a developer build (OBK_DEVELOPER_BUILD) offers the developer pages: the build type
+    // says nothing about who runs the program, and the everyday build is a "Debug" one.
+    bool isDebug() const;
     bool isMacOS() const { return false; }
     bool isLinux() const { return true; }
     bool isWindows() const { return false; }

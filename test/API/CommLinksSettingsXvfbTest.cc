@@ -27,7 +27,6 @@
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtQml/QQmlApplicationEngine>
-#include <QtQml/QQmlComponent>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
@@ -490,40 +489,51 @@ void CommLinksSettingsXvfbTest::debugPagesFollowTheBuild()
     }
     const QStringList debugPages = {QStringLiteral("settingsButton_Mock Link"), QStringLiteral("settingsButton_Debug"),
                                     QStringLiteral("settingsButton_Palette Test")};
-    const auto shown = [this, &debugPages] {
+    const auto listed = [this, &debugPages] {
         QStringList names;
         for (const QString &page : debugPages) {
             names << XvfbRun::visibleNames(_window->contentItem(), page).filter(QRegularExpression(QLatin1Char('^') + page + QLatin1Char('$')));
         }
         return names;
     };
-    QVERIFY(openPage(QStringLiteral("Help"), QStringLiteral("settingsPage_Help")));
-    // Help shows the guide the program carries.
-    XvfbRun::click(find(QStringLiteral("helpLink_0")));
-    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("helpText"))->isVisible(), 10000);
-    QVERIFY(find(QStringLiteral("helpText"))->property("text").toString().contains(QStringLiteral("ground-control station")));
-#ifdef QT_DEBUG
-    QTRY_COMPARE_WITH_TIMEOUT(shown(), debugPages, 10000);
+    // Settings by clicks from the main window, as the operator opens it.
+    _window.reset(XvfbRun::createMainWindow(_engine));
+    QVERIFY(_window && QTest::qWaitForWindowExposed(_window.get()));
+    _window->resize(1024, 768);
+    for (const char *name : {"viewSelectButton", "selectView_settings"}) {
+        QQuickItem *item = nullptr;
+        QTRY_VERIFY2_WITH_TIMEOUT((item = XvfbRun::findVisible(_window->contentItem(), QString::fromLatin1(name))), name, 10000);
+        QVERIFY(OBKTest::waitForFrameSwap(_window.get(), 10000));
+        XvfbRun::click(item);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("settingsPage_General")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(this->shown(QStringLiteral("settingsButton_Help")), 10000);
+    // The everyday build (a CMake "Debug" build) is the operator's: it lists none of them.
+#ifdef OBK_DEVELOPER_BUILD
+    QTRY_COMPARE_WITH_TIMEOUT(listed(), debugPages, 10000);
     // The Mock Link page says why it offers nothing.
     clickInList(QStringLiteral("settingsButton_Mock Link"));
     QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("mockLinkText")), 10000);
 #else
-    QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringList(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(listed(), QStringList(), 10000);
 #endif
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), 10000));
+    shot(QStringLiteral("settings-list-this-build"));
+
+    // Help shows the guide the program carries.
+    clickInList(QStringLiteral("settingsButton_Help"));
+    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("settingsPage_Help")), 10000);
+    XvfbRun::click(find(QStringLiteral("helpLink_0")));
+    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("helpText"))->isVisible(), 10000);
+    QVERIFY(find(QStringLiteral("helpText"))->property("text").toString().contains(QStringLiteral("ground-control station")));
 
     // What the other kind of build answers: the list follows ScreenTools.isDebug alone.
-    QQmlComponent reader(_engine.get());
-    reader.setData("import QtQml\nimport Orbisk.Controls\nQtObject { property var tools: ScreenTools }", QUrl());
-    std::unique_ptr<QObject> holder(reader.create());
-    QVERIFY2(holder, qPrintable(reader.errorString()));
-    auto *tools = holder->property("tools").value<QObject *>();
-    QVERIFY(tools);
-#ifdef QT_DEBUG
-    tools->setProperty("isDebug", false);
-    QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringList(), 10000);
+#ifdef OBK_DEVELOPER_BUILD
+    QVERIFY(OBKTest::setDeveloperPagesShown(_engine.get(), false));
+    QTRY_COMPARE_WITH_TIMEOUT(listed(), QStringList(), 10000);
 #else
-    tools->setProperty("isDebug", true);
-    QTRY_COMPARE_WITH_TIMEOUT(shown(), debugPages, 10000);
+    QVERIFY(OBKTest::setDeveloperPagesShown(_engine.get(), true));
+    QTRY_COMPARE_WITH_TIMEOUT(listed(), debugPages, 10000);
 #endif
     shot(QStringLiteral("settings-list-other-build"));
 }

@@ -347,6 +347,8 @@ bool ScreensXvfbTest::closeDrawer()
 
 void ScreensXvfbTest::walkSettings()
 {
+    // The developer pages too, which the operator's build does not list.
+    QVERIFY(OBKTest::setDeveloperPagesShown(_engine.get(), true));
     QVERIFY(showView(QStringLiteral("settings")));
     QVERIFY(shown(QStringLiteral("settingsPage_General")));
     const QStringList pages = XvfbRun::visibleNames(_window->contentItem(), QStringLiteral("settingsButton_"));

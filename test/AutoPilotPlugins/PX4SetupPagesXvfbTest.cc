@@ -46,17 +46,6 @@ QJsonArray bridgeText(const QString &base, const QByteArray &text)
     }
     return words;
 }
-// How far apart two colours read, from 1 (the same) to 21 (black on white).
-double contrastRatio(const QColor &a, const QColor &b)
-{
-    const auto luminance = [](const QColor &color) {
-        const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
-    };
-    const double lighter = std::max(luminance(a), luminance(b));
-    const double darker = std::min(luminance(a), luminance(b));
-    return (lighter + 0.05) / (darker + 0.05);
-}
 } // namespace
 
 // The PX4 setup pages in the program's main window on Xvfb, reached by clicks, with a scripted
@@ -327,7 +316,7 @@ void PX4SetupPagesXvfbTest::pagesReadAsShown()
     const QPointF corner = hint->mapToScene(QPointF(hint->width() - 3, hint->height() - 3));
     const QColor behind = window.pixelColor(corner.toPoint());
     const QColor ink = hint->property("color").value<QColor>();
-    QVERIFY2(contrastRatio(ink, behind) >= 4.5, qPrintable(ink.name() + QStringLiteral(" on ") + behind.name()));
+    QVERIFY2(OBKTest::contrastRatio(ink, behind) >= 4.5, qPrintable(ink.name() + QStringLiteral(" on ") + behind.name()));
     screenshot(QStringLiteral("sensors-orientations"));
 
     // Manual tuning: each gain's ruler shows values beside its pointer.

@@ -13,12 +13,14 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
+#include <QtGui/QImage>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlError>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -36,6 +38,7 @@ private slots:
     void knownPageAndSpecialEntries();
     void sensorsAndSafetyPages();
     void tuningAndGimbalPages();
+    void tuningChartTitleThroughAResize();
     void frameClassBoxes();
     void subFrameLoadsDefaults();
     void quadPlaneEscAndAirspeed();
@@ -530,6 +533,61 @@ void VehicleConfigViewXvfbTest::tuningAndGimbalPages()
     QVERIFY(shown(QStringLiteral("vehicleConfig_section_AutoTune")));
     QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("vehicleConfig_comp_Radio"))->isVisible(), kWaitMs);
     QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join('\n')));
+}
+
+// How much the chart's title stands out from its background, row by row: the band between the
+// chart's top and its plot frame, within the plot's width. A shift to the side keeps the rows' sums.
+static QList<int> titleInkPerRow(QQuickWindow *window, QQuickItem *chart)
+{
+    const QRectF plot = chart->property("plotArea").toRectF();
+    const QRect band = chart->mapRectToScene(QRectF(plot.x(), 0, plot.width(), plot.y() - 3)).toAlignedRect();
+    const QImage image = window->grabWindow().copy(band);
+    const QColor background = image.pixelColor(0, 0);
+    QList<int> rows;
+    for (int y = 0; y < image.height(); ++y) {
+        int ink = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            ink += qAbs(pixel.red() - background.red()) + qAbs(pixel.green() - background.green())
+                   + qAbs(pixel.blue() - background.blue());
+        }
+        rows << ink;
+    }
+    return rows;
+}
+
+// Qt Charts draws a chart as one picture placed pixel for pixel: half a pixel down the window, rows
+// of it went missing, the title's tops first ("Roll Rate" cut by the plot's frame). The page is
+// opened at 1280 x 800 and the window then enlarged, as the operator did.
+void VehicleConfigViewXvfbTest::tuningChartTitleThroughAResize()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QVERIFY(openView());
+    QVERIFY(shown(QStringLiteral("vehicleSummary")));
+    _peer->manager()->getParameter(-1, QStringLiteral("FRAME_CLASS"))->setRawValue(1);
+    QVERIFY(clickPageEntry(QStringLiteral("vehicleConfig_comp_Tuning-Advanced")));
+    QQuickItem *chart = shown(QStringLiteral("pidTuning_chart"));
+    QVERIFY(chart);
+    QVERIFY(OBKTest::waitForFrameSwap(_window, kWaitMs));
+    const QList<int> before = titleInkPerRow(_window, chart);
+    QVERIFY(std::any_of(before.cbegin(), before.cend(), [](int ink) { return ink > 0; }));
+    screenshot(QStringLiteral("tuning-advanced-1280"));
+
+    _window->resize(1920, 1080);
+    QTRY_VERIFY_WITH_TIMEOUT(_window->contentItem()->width() == 1920 && chart->width() > 1000, kWaitMs);
+    QVERIFY(OBKTest::waitForFrameSwap(_window, kWaitMs));
+    const QList<int> after = titleInkPerRow(_window, chart);
+    screenshot(QStringLiteral("tuning-advanced-enlarged"));
+    // Row for row the same title, give or take the rounding of a glyph's edge.
+    const QPointF place = chart->mapToScene(QPointF());
+    QCOMPARE(after.size(), before.size());
+    for (int row = 0; row < before.size(); ++row) {
+        QVERIFY2(qAbs(after[row] - before[row]) <= 64 + qMax(after[row], before[row]) / 10,
+                 qPrintable(QStringLiteral("title row %1: %2 before, %3 after, the chart at %4,%5")
+                                .arg(row).arg(before[row]).arg(after[row]).arg(place.x()).arg(place.y())));
+    }
 }
 
 void VehicleConfigViewXvfbTest::frameClassBoxes()

@@ -1,15 +1,19 @@
 #include "LayoutCheck.h"
 
+#include "OBKTestHelpers.h"
+
 #include <QtCore/QHash>
 #include <QtCore/QVariant>
 #include <QtGui/QColor>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
 #include <QtGui/QTextDocument>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace LayoutCheck {
@@ -450,7 +454,53 @@ QStringList problems(QQuickWindow *window, const QList<Allowance> &allowed)
             }
         }
     }
+    // Qt Charts draws a chart as one picture of whole pixels, copied pixel for pixel: at a
+    // fraction of a pixel, or stretched by one, rows and columns of it go missing (a title lost
+    // its tops).
+    QList<QQuickItem *> pending{window->contentItem()};
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (!item->isVisible() || item->opacity() <= 0) {
+            continue;
+        }
+        const QRectF scene = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        const auto whole = [](qreal value) { return qAbs(value - std::round(value)) < 0.01; };
+        if (item->inherits("DeclarativeChart")
+            && !(whole(scene.x()) && whole(scene.y()) && whole(scene.width()) && whole(scene.height()))) {
+            found << QStringLiteral("chart off whole pixels: %1 (%2,%3 %4x%5)")
+                         .arg(describe(item))
+                         .arg(scene.x(), 0, 'f', 2)
+                         .arg(scene.y(), 0, 'f', 2)
+                         .arg(scene.width(), 0, 'f', 2)
+                         .arg(scene.height(), 0, 'f', 2);
+        }
+        pending.append(item->childItems());
+    }
     return found;
+}
+
+double drawnContrast(const QImage &image, const QRect &area)
+{
+    // The background is the colour most of the area shows; the ink is the pixel furthest from it
+    // (the cores of the glyphs, where smoothing has not mixed in the background).
+    const QRect inside = area & image.rect();
+    QHash<QRgb, int> counts;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            ++counts[image.pixel(x, y)];
+        }
+    }
+    if (counts.isEmpty()) {
+        return 1.0;
+    }
+    const QColor background = QColor::fromRgb(std::max_element(counts.keyValueBegin(), counts.keyValueEnd(), [](const auto &a, const auto &b) {
+                                                  return a.second < b.second;
+                                              })->first);
+    double strongest = 1.0;
+    for (auto it = counts.keyBegin(); it != counts.keyEnd(); ++it) {
+        strongest = std::max(strongest, OBKTest::contrastRatio(QColor::fromRgb(*it), background));
+    }
+    return strongest;
 }
 
 } // namespace LayoutCheck

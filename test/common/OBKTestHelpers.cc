@@ -11,6 +11,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtGui/QColor>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
@@ -98,6 +100,20 @@ QString OBKTest::localMapOrigins(const QString &current)
 void OBKTest::useLocalMapOrigins()
 {
     qputenv("OBK_MAP_ORIGINS", localMapOrigins(qEnvironmentVariable("OBK_MAP_ORIGINS")).toUtf8());
+}
+
+bool OBKTest::setDeveloperPagesShown(QQmlEngine *engine, bool shown)
+{
+    // The page list reads the QML singleton's property, which stands in for the build's answer.
+    QQmlComponent reader(engine);
+    reader.setData("import QtQml\nimport Orbisk.Controls\nQtObject { property var tools: ScreenTools }", QUrl());
+    std::unique_ptr<QObject> holder(reader.create());
+    QObject *tools = holder ? holder->property("tools").value<QObject *>() : nullptr;
+    if (!tools) {
+        qWarning() << "ScreenTools not reached:" << reader.errorString();
+        return false;
+    }
+    return tools->setProperty("isDebug", shown);
 }
 
 QString OBKTest::peersDir()

@@ -10,6 +10,7 @@
 
 class QColor;
 class QProcess;
+class QQmlEngine;
 class QQuickWindow;
 class Vehicle;
 
@@ -64,6 +65,10 @@ double contrastRatio(const QColor &a, const QColor &b);
 QString localMapOrigins(const QString &current);
 // Sets it in this process; to call before the first map is made.
 void useLocalMapOrigins();
+
+// Lists the developer pages of Settings (Mock Link, Debug, Palette Test) in the windows of `engine`
+// as a developer build does, or hides them as the operator's build does; false when it could not.
+bool setDeveloperPagesShown(QQmlEngine *engine, bool shown);
 
 // An NMEA sentence from its body (between "$" and "*"): checksum and line end added.
 QByteArray nmeaSentence(const QByteArray &body);

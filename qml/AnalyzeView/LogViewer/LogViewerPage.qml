@@ -336,7 +336,9 @@ AnalyzePage {
                     LogViewerAltChart {
                         id: altChart
                         Layout.fillWidth: true
-                        Layout.preferredHeight: mapTab.height * 0.3
+                        // Whole pixels, for the map above as for the chart: a chart's picture
+                        // placed at a fraction of a pixel loses rows.
+                        Layout.preferredHeight: Math.round(mapTab.height * 0.3)
                         visible: field !== ""
                         parser: parser
                         localTime: root._localTime

@@ -1,10 +1,17 @@
 #include "QmlControls/OBKFileDialogController.h"
+#include "QmlControls/OBKPalette.h"
+#include "Settings/AppSettings.h"
+#include "Settings/SettingsManager.h"
 #include "Vehicle/PeerVehicleFixture.h"
 #include "common/MainWindowFixture.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 #include "common/XvfbRun.h"
 
+#include <QtCore/QHash>
+#include <QtGui/QFont>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QImage>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -26,6 +33,7 @@ private slots:
     void init() { (void) setUpWindowCase(); }
     void cleanup();
     void chartAndMap();
+    void chartAxesReadOnTheDarkPalette();
     void changedOnlyOnPx4Log();
     void telemetryReplayRefusedWithVehicle();
     void telemetryLogShowsMessageView();
@@ -162,6 +170,108 @@ void LogViewerPageXvfbTest::chartAndMap()
     QCOMPARE(alt->property("zoomMax").toDouble(), view->property("zoomMax").toDouble());
     QCOMPARE(alt->property("cursorTime").toDouble(), view->property("cursorTime").toDouble());
     screenshot(QStringLiteral("map"));
+}
+
+namespace {
+
+// The parts of `area` that hold something drawn, one after another along the rows (Qt::Vertical)
+// or the columns (Qt::Horizontal): runs of lines with a pixel apart from the area's most common
+// colour, each cut to the lines it spans. A gap of two lines or less (between two glyphs) does not
+// end a run.
+QList<QRect> drawnRuns(const QImage &image, const QRect &area, Qt::Orientation along)
+{
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            ++counts[image.pixel(x, y)];
+        }
+    }
+    QRgb background = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    }
+    const bool rows = along == Qt::Vertical;
+    const int first = rows ? area.top() : area.left();
+    const int last = rows ? area.bottom() : area.right();
+    QList<QRect> runs;
+    int start = -1;
+    for (int line = first; line <= last + 1; ++line) {
+        bool drawn = false;
+        for (int across = rows ? area.left() : area.top(); line <= last && across <= (rows ? area.right() : area.bottom()); ++across) {
+            const QRgb pixel = rows ? image.pixel(across, line) : image.pixel(line, across);
+            if (OBKTest::contrastRatio(QColor::fromRgb(pixel), QColor::fromRgb(background)) > 1.2) {
+                drawn = true;
+                break;
+            }
+        }
+        if (drawn && start < 0) {
+            start = line;
+            if (!runs.isEmpty() && start - (rows ? runs.last().bottom() : runs.last().right()) <= 3) {
+                start = rows ? runs.last().top() : runs.last().left();
+                runs.removeLast();
+            }
+        } else if (!drawn && start >= 0) {
+            runs << (rows ? QRect(area.left(), start, area.width(), line - start) : QRect(start, area.top(), line - start, area.height()));
+            start = -1;
+        }
+    }
+    return runs;
+}
+
+} // namespace
+
+// The chart's axis texts read on the dark palette (they were the chart's own dark grey), and the
+// time axis's title is whole (it was cut to "..." for want of room under the time labels).
+void LogViewerPageXvfbTest::chartAxesReadOnTheDarkPalette()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    SettingsManager::instance()->appSettings()->indoorPalette()->setRawValue(1);
+    OBKPalette::setGlobalTheme(OBKPalette::Dark);
+    QVERIFY(openLog(QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/samples/px4-ulog/sample_px4_events.ulg")));
+    QVERIFY(search(QStringLiteral("battery_status.voltage")));
+    QStringList fields;
+    QTRY_VERIFY_WITH_TIMEOUT(!(fields = XvfbRun::visibleNames(_window->contentItem(), QStringLiteral("logViewerField_"))).isEmpty(),
+                             kWaitMs);
+    QVERIFY(clickShown(fields.first()));
+    QQuickItem *chart = find(QStringLiteral("logViewerChart"));
+    QTRY_COMPARE_WITH_TIMEOUT(chart->property("lineCount").toInt(), 1, kWaitMs);
+    QQuickItem *view = chart->property("chart").value<QQuickItem *>();
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    screenshot(QStringLiteral("chart-dark"));
+    const QImage image = _window->grabWindow();
+    const QRectF plot = view->property("plotArea").toRectF();
+
+    // Left of the plot, from the plot outwards, past the ticks: the values, then the axis's title.
+    const QRect left = view->mapRectToScene(QRectF(0, plot.y(), plot.x() - 7, plot.height())).toAlignedRect();
+    QList<QRect> runs = drawnRuns(image, left, Qt::Horizontal);
+    QVERIFY2(runs.size() >= 2 && runs.last().width() >= 10,
+             qPrintable(QStringLiteral("%1 texts left of the plot, the nearest %2 px wide").arg(runs.size()).arg(runs.value(runs.size() - 1).width())));
+    const QList<std::pair<QString, QRect>> texts{{QStringLiteral("values"), runs.last()},
+                                                 {QStringLiteral("value title"), runs.at(runs.size() - 2)}};
+    // Under the plot: our own time labels, then the axis's title.
+    const QRect below = view->mapRectToScene(QRectF(plot.x(), plot.bottom() + 3, plot.width(), view->height() - plot.bottom() - 3))
+                            .toAlignedRect();
+    runs = drawnRuns(image, below, Qt::Vertical);
+    QVERIFY2(runs.size() >= 2, qPrintable(QStringLiteral("%1 texts under the plot").arg(runs.size())));
+    const QRect timeTitle = runs.at(1);
+    for (const auto &[name, area] : texts + QList<std::pair<QString, QRect>>{{QStringLiteral("time title"), timeTitle}}) {
+        const double contrast = LayoutCheck::drawnContrast(image, area);
+        QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("%1 at %2,%3: contrast %4").arg(name).arg(area.x()).arg(area.y()).arg(contrast)));
+    }
+    QObject *timeAxis = view->property("axisX").value<QObject *>();
+    const QString title = timeAxis->property("titleText").toString();
+    QCOMPARE(title, QStringLiteral("Elapsed"));
+    const QList<QRect> drawnTitle = drawnRuns(image, timeTitle, Qt::Horizontal);
+    QVERIFY(!drawnTitle.isEmpty());
+    const int drawnWidth = drawnTitle.last().right() - drawnTitle.first().left() + 1;
+    const qreal textWidth = QFontMetricsF(timeAxis->property("titleFont").value<QFont>()).horizontalAdvance(title);
+    QVERIFY2(drawnWidth >= textWidth * 0.8, qPrintable(QStringLiteral("time title %1 px wide, \"%2\" is %3").arg(drawnWidth).arg(title).arg(textWidth)));
 }
 
 void LogViewerPageXvfbTest::changedOnlyOnPx4Log()

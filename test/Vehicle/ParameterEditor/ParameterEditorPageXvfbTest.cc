@@ -1,4 +1,6 @@
 #include "Vehicle/Parameter/ParameterPeer.h"
+#include "Vehicle/VehicleCommsFixture.h"
+#include "common/SitlVehicle.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 #include "common/XvfbRun.h"
@@ -8,6 +10,7 @@
 #include "Settings/AppSettings.h"
 #include "Settings/SettingsManager.h"
 #include "Settings/SettingsTestHelpers.h"
+#include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
 
@@ -42,6 +45,7 @@ private slots:
     void toolsMenuByClicks();
     void px4VehicleConfigurationReset();
     void writtenParameterShowsModified();
+    void writtenParameterShowsModifiedOnTheArduPilotCopter();
     void parameterFileOverLossyLink();
 
 private:
@@ -68,8 +72,13 @@ private:
     QQuickItem *openToolsMenu();
     // As a pointer does: onto the entry first, then the click.
     void clickMenuEntry(QQuickItem *entry);
+    // Writes `value` to the parameter shown in the page's only row, through its dialog.
+    void writeShownValue(const QString &name, const QString &value);
 
     std::unique_ptr<ParameterPeer> _peer;
+    // The real vehicle's links and the vehicle, for the case that connects one.
+    std::unique_ptr<VehicleCommsFixture> _comms;
+    std::unique_ptr<SitlVehicle> _sitl;
     std::unique_ptr<QQmlApplicationEngine> _engine;
     std::unique_ptr<QQuickWindow> _window;
     QObject *_controller = nullptr;
@@ -97,6 +106,8 @@ void ParameterEditorPageXvfbTest::cleanup()
     _engine.reset();
     OBKTest::setActiveVehicleNow(nullptr);
     _peer.reset();
+    _comms.reset();
+    _sitl.reset();
 }
 
 QQuickItem *ParameterEditorPageXvfbTest::showPage(MAV_AUTOPILOT autopilot)
@@ -457,6 +468,17 @@ void ParameterEditorPageXvfbTest::px4VehicleConfigurationReset()
     QTRY_COMPARE_WITH_TIMEOUT(_peer->framesAtPeer("PARAM_MAP_RC", {{"param_index", -2}}).size(), 3, 10000);
 }
 
+void ParameterEditorPageXvfbTest::writeShownValue(const QString &name, const QString &value)
+{
+    QQuickItem *shown = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((shown = find("parameterEditor_value_" + name)), 10000);
+    XvfbRun::click(shown);
+    QPointer<QObject> dialog;
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = openDialog(name)), 10000);
+    dialog->findChild<QQuickItem *>(QStringLiteral("valueField"))->setProperty("text", value);
+    XvfbRun::click(dialog->findChild<QQuickItem *>(QStringLiteral("popupDialog_acceptButton")));
+}
+
 // A value written in the editor shows as changed at once: bold in its row and listed under
 // "Modified". ArduPilot's parameter file gives a default only where the value differs from it;
 // the others are at their default.
@@ -497,11 +519,7 @@ void ParameterEditorPageXvfbTest::writtenParameterShowsModified()
     QTRY_VERIFY_WITH_TIMEOUT((value = find("parameterEditor_value_" + written)), 10000);
     QVERIFY(!value->property("font").value<QFont>().bold());
 
-    XvfbRun::click(value);
-    QPointer<QObject> dialog;
-    QTRY_VERIFY_WITH_TIMEOUT((dialog = openDialog(written)), 10000);
-    dialog->findChild<QQuickItem *>(QStringLiteral("valueField"))->setProperty("text", QStringLiteral("2.5"));
-    XvfbRun::click(dialog->findChild<QQuickItem *>(QStringLiteral("popupDialog_acceptButton")));
+    writeShownValue(written, QStringLiteral("2.5"));
     QVERIFY(!_peer->peer().waitForEvent("paramSet", {{"name", written}}).isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(fact->rawValue().toDouble(), 2.5, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(value->property("font").value<QFont>().bold(), 10000);
@@ -509,12 +527,15 @@ void ParameterEditorPageXvfbTest::writtenParameterShowsModified()
     // Under "Modified": the parameter just written and the one the vehicle had changed before.
     XvfbRun::click(find(QStringLiteral("parameterEditor_clearButton")));
     XvfbRun::click(find(QStringLiteral("parameterEditor_tabModified")));
-    QSignalSpy searched(_controller, SIGNAL(searchCompleted()));
-    _peer->run(600);
-    QVERIFY(!searched.isEmpty());
-    QStringList modified = shownRows();
-    modified.sort();
-    QCOMPARE(modified, (QStringList{written, changedBefore}));
+    // The cleared search text and the tab may each be searched for: the list settles on both.
+    QStringList modified;
+    const bool settled = QTest::qWaitFor([&] {
+        _peer->run(100);
+        modified = shownRows();
+        modified.sort();
+        return modified == QStringList{written, changedBefore};
+    }, 10000);
+    QVERIFY2(settled, qPrintable(modified.join(QLatin1Char(','))));
     QTRY_VERIFY_WITH_TIMEOUT(find("parameterEditor_row_" + written) && find("parameterEditor_row_" + changedBefore), 10000);
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), 10000));
     screenshot(QStringLiteral("ParameterEditorModifiedAfterWrite"));
@@ -587,6 +608,73 @@ void ParameterEditorPageXvfbTest::parameterFileOverLossyLink()
     QTRY_VERIFY_WITH_TIMEOUT(find("parameterEditor_value_" + last), 10000);
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), 10000));
     screenshot(QStringLiteral("ParameterEditorFileOverLossyLink"));
+}
+
+// The same against the real ArduPilot copter, whose parameter file gives a default only where the
+// value differs from it.
+void ParameterEditorPageXvfbTest::writtenParameterShowsModifiedOnTheArduPilotCopter()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "ParameterEditorPageXvfbTest");
+        return;
+    }
+    _comms = std::make_unique<VehicleCommsFixture>();
+    // The program's clock runs ahead while the test waits: the vehicle keeps real time.
+    const auto advanceUntil = [this](const std::function<bool()> &done, int timeoutMs) {
+        return QTest::qWaitFor([&] {
+            _comms->clock.advance(20);
+            return done();
+        }, timeoutMs);
+    };
+    quint16 port = 0;
+    QVERIFY(_comms->udpLink(QStringLiteral("SITL copter"), false, &port));
+    _sitl = std::make_unique<SitlVehicle>();
+    QString error;
+    QVERIFY2(_sitl->start(SitlVehicle::Kind::Copter, port, &error), qPrintable(error));
+    // Its first HEARTBEAT takes seconds, far more on a loaded machine; its parameters follow.
+    Vehicle *vehicle = nullptr;
+    QVERIFY2(advanceUntil([&] {
+                 vehicle = MultiVehicleManager::instance()->getVehicleById(1);
+                 return vehicle && MultiVehicleManager::instance()->activeVehicle() == vehicle
+                        && vehicle->parameterManager()->parametersReady();
+             }, 120000),
+             _sitl->output().right(2000).constData());
+    QVERIFY(vehicle->apmFirmware());
+    const QString written = QStringLiteral("ACRO_BAL_PITCH");
+    Fact *fact = vehicle->parameterManager()->getParameter(-1, written);
+    QVERIFY(fact);
+    QCOMPARE(fact->rawValue().toDouble(), 1.0);
+
+    _window.reset(XvfbRun::createMainWindow(_engine));
+    QVERIFY(_window);
+    _window->resize(1280, 800);
+    QVERIFY(QTest::qWaitForWindowExposed(_window.get(), OBKTest::peerStartMs));
+    QVERIFY(openParametersByClicks());
+    // Under "Modified", found by name: not there while at its default.
+    XvfbRun::click(find(QStringLiteral("parameterEditor_tabModified")));
+    QSignalSpy searched(_controller, SIGNAL(searchCompleted()));
+    type(written);
+    QVERIFY(advanceUntil([&] { return !searched.isEmpty(); }, 10000));
+    QCOMPARE(shownRows(), QStringList());
+
+    // Written on the "Full List" tab, it turns bold as the vehicle confirms it...
+    XvfbRun::click(find(QStringLiteral("parameterEditor_tabFull")));
+    QVERIFY(advanceUntil([&] { return shownRows() == QStringList{written}; }, 10000));
+    QQuickItem *value = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((value = find("parameterEditor_value_" + written)), 10000);
+    QVERIFY(!value->property("font").value<QFont>().bold());
+    writeShownValue(written, QStringLiteral("2.5"));
+    QVERIFY(advanceUntil([&] { return fact->rawValue().toDouble() == 2.5; }, 30000));
+    QTRY_VERIFY_WITH_TIMEOUT(value->property("font").value<QFont>().bold(), 10000);
+
+    // ...and is listed under "Modified" without a restart.
+    searched.clear();
+    XvfbRun::click(find(QStringLiteral("parameterEditor_tabModified")));
+    QVERIFY(advanceUntil([&] { return !searched.isEmpty(); }, 10000));
+    QCOMPARE(shownRows(), QStringList{written});
+    QTRY_VERIFY_WITH_TIMEOUT(find("parameterEditor_row_" + written), 10000);
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), 10000));
+    screenshot(QStringLiteral("ParameterEditorModifiedOnTheArduPilotCopter"));
 }
 
 OBK_REGISTER_TEST(ParameterEditorPageXvfbTest);
