@@ -72,6 +72,8 @@ private slots:
     void slidersTakeTurns();
     void deniedTestShowsOnce();
     void motorsIdentifiedByClicks();
+    void refusedSpinEndsIdentification_data();
+    void refusedSpinEndsIdentification();
     void imageShowsSpinColours();
     void motorsAssignedFirst();
     void notesFollowTheirCondition();
@@ -450,6 +452,39 @@ void PX4ActuatorsTest::motorsIdentifiedByClicks()
     QCOMPARE(param("PWM_MAIN_FUNC2")->rawValue().toInt(), 101);
     QCOMPARE(param("PWM_MAIN_FUNC3")->rawValue().toInt(), 104);
     QCOMPARE(param("PWM_MAIN_FUNC4")->rawValue().toInt(), 102);
+}
+
+void PX4ActuatorsTest::refusedSpinEndsIdentification_data()
+{
+    QTest::addColumn<QJsonValue>("answer");
+    QTest::addColumn<bool>("ends");
+
+    QTest::newRow("temporarily rejected") << QJsonValue(QJsonObject{{"result", 1}}) << true;
+    QTest::newRow("denied") << QJsonValue("deny") << true;
+    QTest::newRow("unsupported") << QJsonValue("unsupported") << true;
+    QTest::newRow("failed") << QJsonValue("failed") << true;
+    // The operator clicks, or spins the motor again.
+    QTest::newRow("no answer") << QJsonValue("silent") << false;
+}
+
+// Any refusal of a spin ends the identification with one message; silence leaves it running.
+void PX4ActuatorsTest::refusedSpinEndsIdentification()
+{
+    QFETCH(QJsonValue, answer);
+    QFETCH(bool, ends);
+    QVERIFY(start({QJsonObject{{"name", "SYS_CTRL_ALLOC"}, {"value", 1}}}, {{"310", answer}}));
+    QVERIFY(page("Actuators"));
+    AppMessageRecorder messages;
+    QVERIFY(actuators()->initMotorAssignment());
+    actuators()->startMotorAssignment();
+    // Past the first spin and every resend of an unanswered one.
+    _peer->run(10000);
+    QVERIFY(!testCommands().isEmpty());
+    QCOMPARE(testCommands().first().value("param5").toDouble(), 1101.0);
+    QCOMPARE(actuators()->motorAssignmentActive(), !ends);
+    QCOMPARE(messages.texts(), ends ? QStringList{"Actuator test command failed"} : QStringList{});
+    // The image provider is shared: its motor highlights must not outlive the case.
+    actuators()->abortMotorAssignment();
 }
 
 void PX4ActuatorsTest::imageShowsSpinColours()

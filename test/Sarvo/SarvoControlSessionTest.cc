@@ -41,6 +41,8 @@ private slots:
     void blockReasons();
     void othersTakeOver_data();
     void othersTakeOver();
+    void releaseCheckedOnTowerList_data();
+    void releaseCheckedOnTowerList();
 
 private:
     void makeSession(double rateHz = 10.0);
@@ -347,6 +349,47 @@ void SarvoControlSessionTest::othersTakeOver()
     // No resume: a reconnect later does not bring the piloting back.
     clock->advance(1000);
     QCOMPARE(_session->state(), SarvoControlSession::Spectator);
+}
+
+void SarvoControlSessionTest::releaseCheckedOnTowerList_data()
+{
+    QTest::addColumn<QJsonArray>("towers");
+    QTest::addColumn<QString>("failure");
+
+    const QJsonObject otherTower{{"_id", "M2"}, {"id", "T2"}, {"userControl", QJsonObject{}}};
+    QTest::newRow("no user control") << QJsonArray{QJsonObject{{"_id", "M1"}, {"id", "T1"}}} << QString();
+    QTest::newRow("pilot null") << QJsonArray{towerRecord({{"pilot", QJsonValue::Null}})} << QString();
+    QTest::newRow("pilot empty") << QJsonArray{otherTower, towerRecord({{"pilot", QJsonObject{}}})} << QString();
+    QTest::newRow("still me") << QJsonArray{towerRecord(pilotU1())} << "The terminal still reports a pilot";
+    QTest::newRow("pilot as text") << QJsonArray{towerRecord({{"pilot", "u1"}})} << "The terminal still reports a pilot";
+    QTest::newRow("tower not listed") << QJsonArray{otherTower} << "Release could not be verified";
+}
+
+// Without word from the tower, the release is proven by the tower list read after the wait.
+void SarvoControlSessionTest::releaseCheckedOnTowerList()
+{
+    QFETCH(QJsonArray, towers);
+    QFETCH(QString, failure);
+    makeSession();
+    reachPiloting();
+    peer->command({{"do", "route"}, {"method", "GET"}, {"path", "/api/v1/towers/"}, {"status", 200}, {"replace", true},
+                   {"body", QJsonObject{{"status", "ok"}, {"data", towers}}}});
+    _session->releaseControl();
+    QVERIFY(waitForState(SarvoControlSession::AwaitingReleaseVerification));
+    QSignalSpy failed(_session, &SarvoControlSession::releaseVerificationFailed);
+    QSignalSpy state(_session, &SarvoControlSession::stateChanged);
+    clock->advance(4999);
+    QVERIFY(failed.isEmpty() && state.isEmpty());
+    clock->advance(1);
+    if (failure.isEmpty()) {
+        QVERIFY(waitForState(SarvoControlSession::Spectator));
+        QVERIFY(failed.isEmpty());
+        return;
+    }
+    QVERIFY(failed.wait(10000));
+    QCOMPARE(failed.first().first().toString(), failure);
+    QCOMPARE(_session->errorMessage(), failure);
+    QCOMPARE(_session->state(), SarvoControlSession::AwaitingReleaseVerification);
 }
 
 OBK_REGISTER_TEST(SarvoControlSessionTest);

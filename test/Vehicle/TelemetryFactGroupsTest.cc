@@ -52,6 +52,9 @@ private slots:
     void attitudeFromOtherComponentIgnored();
     void rcRssiAverages();
     void vfrHudTuningAndTimeToHome();
+    void navControllerSetpoints();
+    void sensorReadings_data();
+    void sensorReadings();
     void gpsRawMarkers();
     void gnssIntegrityPerReceiver();
     void aggregateAuthentication_data();
@@ -164,6 +167,66 @@ void TelemetryFactGroupsTest::vfrHudTuningAndTimeToHome()
     vehicle.handleMessage(&vehicle, encoded(hud, mavlink_msg_vfr_hud_encode));
     QCOMPARE(vehicle.altitudeTuning()->rawValue().toDouble(), 3.5);
     QCOMPARE(vehicle.timeToHome()->rawValue().toDouble(), 12.0);
+}
+
+void TelemetryFactGroupsTest::navControllerSetpoints()
+{
+    Vehicle vehicle(MAV_AUTOPILOT_GENERIC, MAV_TYPE_GENERIC);
+    mavlink_vfr_hud_t hud{};
+    hud.airspeed = 20;
+    hud.alt = 100;
+    vehicle.handleMessage(&vehicle, encoded(hud, mavlink_msg_vfr_hud_encode));
+    hud.alt = 112.5f;
+    vehicle.handleMessage(&vehicle, encoded(hud, mavlink_msg_vfr_hud_encode));
+
+    // Errors are setpoint minus current: the setpoints are the current values less the errors.
+    mavlink_nav_controller_output_t output{};
+    output.aspd_error = 3;
+    output.alt_error = -4.5f;
+    output.xtrack_error = 6.25f;
+    output.wp_dist = 250;
+    vehicle.handleMessage(&vehicle, encoded(output, mavlink_msg_nav_controller_output_encode));
+    QCOMPARE(raw(&vehicle, "airSpeedSetpoint"), 17.0);
+    QCOMPARE(raw(&vehicle, "altitudeTuningSetpoint"), 17.0);
+    QCOMPARE(raw(&vehicle, "xTrackError"), 6.25);
+    QCOMPARE(raw(&vehicle, "distanceToNextWP"), 250.0);
+}
+
+void TelemetryFactGroupsTest::sensorReadings_data()
+{
+    QTest::addColumn<int>("messageId");
+    QTest::addColumn<float>("value");
+    QTest::addColumn<QString>("fact");
+    QTest::addColumn<double>("shown");
+
+    QTest::newRow("IMU centi-degrees") << int(MAVLINK_MSG_ID_RAW_IMU) << 2345.0f << "imuTemp" << 23.0;
+    QTest::newRow("IMU below zero") << int(MAVLINK_MSG_ID_RAW_IMU) << -1250.0f << "imuTemp" << -12.0;
+    QTest::newRow("rangefinder") << int(MAVLINK_MSG_ID_RANGEFINDER) << 7.75f << "rangeFinderDist" << 7.75;
+    QTest::newRow("rangefinder without reading") << int(MAVLINK_MSG_ID_RANGEFINDER) << float(NAN) << "rangeFinderDist"
+                                                 << 0.0;
+}
+
+void TelemetryFactGroupsTest::sensorReadings()
+{
+    QFETCH(int, messageId);
+    QFETCH(float, value);
+    QFETCH(QString, fact);
+    QFETCH(double, shown);
+
+    Vehicle vehicle(MAV_AUTOPILOT_GENERIC, MAV_TYPE_GENERIC);
+    vehicle.getFact(fact)->setRawValue(99);
+    if (messageId == MAVLINK_MSG_ID_RAW_IMU) {
+        mavlink_raw_imu_t imu{};
+        imu.temperature = int16_t(value);
+        vehicle.handleMessage(&vehicle, encoded(imu, mavlink_msg_raw_imu_encode));
+    } else {
+        mavlink_rangefinder_t rangefinder{};
+        rangefinder.distance = value;
+        rangefinder.voltage = 1.5f;
+        vehicle.handleMessage(&vehicle, encoded(rangefinder, mavlink_msg_rangefinder_encode));
+    }
+    QCOMPARE(raw(&vehicle, qPrintable(fact)), shown);
+    QVERIFY(vehicle.telemetryAvailable());
 }
 
 void TelemetryFactGroupsTest::gpsRawMarkers()

@@ -193,6 +193,9 @@ void VehicleCommandsTest::currentMissionSequence()
     QFETCH(int, sentSeq);
     QFETCH(bool, commandSent);
     QFETCH(bool, legacyMessage);
+    // Apart, so that a swapped target shows.
+    _fixture->setVehicleId(37);
+    _fixture->setComponentId(191);
     QVERIFY(startPeer({{QString::number(MAV_CMD_DO_SET_MISSION_CURRENT), answer}}, MAV_AUTOPILOT(autopilot)));
 
     _fixture->vehicle()->setCurrentMissionSequence(5);
@@ -211,8 +214,8 @@ void VehicleCommandsTest::currentMissionSequence()
     QCOMPARE(legacy.count(), legacyMessage ? 1 : 0);
     if (legacyMessage) {
         QCOMPARE(legacy.first().value("seq").toInt(), sentSeq);
-        QCOMPARE(legacy.first().value("target_system").toInt(), 1);
-        QCOMPARE(legacy.first().value("target_component").toInt(), 1);
+        QCOMPARE(legacy.first().value("target_system").toInt(), 37);
+        QCOMPARE(legacy.first().value("target_component").toInt(), 191);
     }
 }
 
