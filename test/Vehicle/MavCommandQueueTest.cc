@@ -309,20 +309,25 @@ void MavCommandQueueTest::highLatencyLinkWaitsTwoMinutes()
 
 void MavCommandQueueTest::acknowledgementResults_data()
 {
-    QTest::addColumn<QString>("script");
+    QTest::addColumn<QJsonValue>("script");
     QTest::addColumn<int>("ackResult");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("accepted") << "accept" << int(MAV_RESULT_ACCEPTED) << QString();
-    QTest::newRow("denied") << "deny" << int(MAV_RESULT_DENIED) << "Set mode (MAV_CMD_DO_SET_MODE) command denied";
-    QTest::newRow("unsupported") << "unsupported" << int(MAV_RESULT_UNSUPPORTED)
+    QTest::newRow("accepted") << QJsonValue("accept") << int(MAV_RESULT_ACCEPTED) << QString();
+    QTest::newRow("temporarily rejected") << QJsonValue(QJsonObject{{"result", int(MAV_RESULT_TEMPORARILY_REJECTED)}})
+                                          << int(MAV_RESULT_TEMPORARILY_REJECTED)
+                                          << "Set mode (MAV_CMD_DO_SET_MODE) command temporarily rejected";
+    QTest::newRow("denied") << QJsonValue("deny") << int(MAV_RESULT_DENIED)
+                            << "Set mode (MAV_CMD_DO_SET_MODE) command denied";
+    QTest::newRow("unsupported") << QJsonValue("unsupported") << int(MAV_RESULT_UNSUPPORTED)
                                  << "Set mode (MAV_CMD_DO_SET_MODE) command not supported";
-    QTest::newRow("failed") << "failed" << int(MAV_RESULT_FAILED) << "Set mode (MAV_CMD_DO_SET_MODE) command failed";
+    QTest::newRow("failed") << QJsonValue("failed") << int(MAV_RESULT_FAILED)
+                            << "Set mode (MAV_CMD_DO_SET_MODE) command failed";
 }
 
 void MavCommandQueueTest::acknowledgementResults()
 {
-    QFETCH(QString, script);
+    QFETCH(QJsonValue, script);
     QFETCH(int, ackResult);
     QFETCH(QString, shown);
     QVERIFY(startPeer({{QString::number(kPlainCommand), script}}));
