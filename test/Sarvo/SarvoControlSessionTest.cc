@@ -33,6 +33,8 @@ private slots:
     void takeFlyAndRelease();
     void takeoverAsked();
     void reconnectResumesWithoutClaim();
+    void resumeRefused_data();
+    void resumeRefused();
     void failureAfterClaimGivesRoleBack_data();
     void failureAfterClaimGivesRoleBack();
     void restWaitBounded();
@@ -217,6 +219,41 @@ void SarvoControlSessionTest::reconnectResumesWithoutClaim()
     const auto lost = std::find_if(lines.begin(), lines.end(), [](const QString &l) { return l.contains("controlSession.connectionLost"); });
     const auto resumed = std::find_if(lines.begin(), lines.end(), [](const QString &l) { return l.contains("controlSession.resumeInitRadio"); });
     QVERIFY(lost != lines.end() && resumed != lines.end() && lost < resumed);
+}
+
+void SarvoControlSessionTest::resumeRefused_data()
+{
+    QTest::addColumn<QJsonArray>("towers");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("reason");
+
+    const QJsonObject pilotU2{{"pilot", QJsonObject{{"override", true}, {"user", QJsonObject{{"_id", "u2"}}}}}};
+    QTest::newRow("another pilot") << QJsonArray{towerRecord(pilotU2)}
+                                   << "Control was not restored: another user is the pilot" << "pilot_role_foreign";
+    QTest::newRow("no pilot") << QJsonArray{towerRecord({})}
+                              << "Control was not restored: the pilot role is no longer held" << "pilot_role_cleared";
+    QTest::newRow("tower not listed") << QJsonArray{QJsonObject{{"_id", "M2"}, {"id", "T2"}, {"userControl", pilotU1()}}}
+                                      << "Control could not be restored" << "tower_not_found";
+}
+
+// After a reconnect the radio is started again only while the service still lists this user as pilot.
+void SarvoControlSessionTest::resumeRefused()
+{
+    QFETCH(QJsonArray, towers);
+    QFETCH(QString, message);
+    QFETCH(QString, reason);
+    makeSession();
+    reachPiloting();
+    peer->command({{"do", "route"}, {"method", "GET"}, {"path", "/api/v1/towers/"}, {"status", 200}, {"replace", true},
+                   {"body", QJsonObject{{"status", "ok"}, {"data", towers}}}});
+    peer->command({{"do", "drop"}});
+    QVERIFY(waitForState(SarvoControlSession::Spectator));
+    clock->advance(250);
+    QTRY_COMPARE_WITH_TIMEOUT(_session->errorMessage(), message, 10000);
+    QCOMPARE(_session->state(), SarvoControlSession::Spectator);
+    QVERIFY(log->contains(QStringLiteral("controlSession.resumeAbandoned")));
+    QVERIFY(log->contains(reason));
+    QVERIFY(!log->contains(QStringLiteral("controlSession.resumeInitRadio")));
 }
 
 void SarvoControlSessionTest::failureAfterClaimGivesRoleBack_data()

@@ -2,6 +2,7 @@
 
 #include "FactSystem/Fact.h"
 #include "FactSystem/FactGroupWithId.h"
+#include "MAVLink/MAVLinkCodec.h"
 #include "MAVLinkLib.h"
 #include "QmlControls/QmlObjectListModel.h"
 #include "Utilities/Time/OBKClockScope.h"
@@ -55,6 +56,8 @@ private slots:
     void navControllerSetpoints();
     void sensorReadings_data();
     void sensorReadings();
+    void otherGroups_data();
+    void otherGroups();
     void gpsRawMarkers();
     void gnssIntegrityPerReceiver();
     void aggregateAuthentication_data();
@@ -227,6 +230,65 @@ void TelemetryFactGroupsTest::sensorReadings()
     }
     QCOMPARE(raw(&vehicle, qPrintable(fact)), shown);
     QVERIFY(vehicle.telemetryAvailable());
+}
+
+void TelemetryFactGroupsTest::otherGroups_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<mavlink_message_t>("message");
+    QTest::addColumn<QString>("fact");
+    QTest::addColumn<double>("value");
+
+    mavlink_distance_sensor_t sensor{};
+    sensor.orientation = MAV_SENSOR_ROTATION_YAW_45;
+    sensor.current_distance = 250;
+    QTest::newRow("distance by orientation, in metres")
+        << "distanceSensor" << encoded(sensor, mavlink_msg_distance_sensor_encode) << "rotationYaw45" << 2.5;
+    mavlink_vibration_t vibration{};
+    vibration.clipping_0 = 1;
+    vibration.clipping_1 = 2;
+    vibration.clipping_2 = 3;
+    QTest::newRow("second clip count") << "vibration" << encoded(vibration, mavlink_msg_vibration_encode) << "clipCount2"
+                                       << 2.0;
+    mavlink_scaled_pressure2_t pressure{};
+    pressure.temperature = 2345;
+    QTest::newRow("second barometer, centi-degrees")
+        << "temperature" << encoded(pressure, mavlink_msg_scaled_pressure2_encode) << "temperature2" << 23.45;
+    mavlink_estimator_status_t estimator{};
+    estimator.flags = ESTIMATOR_POS_HORIZ_REL;
+    QTest::newRow("estimator flag by its bit") << "estimatorStatus"
+                                               << encoded(estimator, mavlink_msg_estimator_status_encode)
+                                               << "goodHorizPosRelEstimate" << 1.0;
+    mavlink_local_position_ned_t local{};
+    local.vx = 1.5f;
+    local.vy = -2.25f;
+    QTest::newRow("local north speed") << "localPosition" << encoded(local, mavlink_msg_local_position_ned_encode) << "vx"
+                                       << 1.5;
+    mavlink_attitude_target_t target{};
+    target.q[0] = 1;
+    target.body_pitch_rate = 0.25f;
+    target.body_yaw_rate = 0.5f;
+    QTest::newRow("setpoint yaw rate") << "setpoint" << encoded(target, mavlink_msg_attitude_target_encode) << "yawRate"
+                                       << double(0.5f * 57.29578f);
+    mavlink_hygrometer_sensor_t hygrometer{};
+    hygrometer.humidity = 4550;
+    QTest::newRow("humidity in percent") << "hygrometer" << encoded(hygrometer, mavlink_msg_hygrometer_sensor_encode)
+                                         << "humidity" << 45.5;
+}
+
+// What the other telemetry groups take from their messages, one conversion each.
+void TelemetryFactGroupsTest::otherGroups()
+{
+    QFETCH(QString, group);
+    QFETCH(mavlink_message_t, message);
+    QFETCH(QString, fact);
+    QFETCH(double, value);
+
+    Vehicle vehicle(MAV_AUTOPILOT_GENERIC, MAV_TYPE_GENERIC);
+    FactGroup *facts = vehicle.getFactGroup(group);
+    QVERIFY(facts);
+    facts->handleMessage(&vehicle, message);
+    QCOMPARE(raw(facts, qPrintable(fact)), value);
 }
 
 void TelemetryFactGroupsTest::gpsRawMarkers()
