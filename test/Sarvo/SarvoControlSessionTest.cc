@@ -35,6 +35,8 @@ private slots:
     void reconnectResumesWithoutClaim();
     void resumeRefused_data();
     void resumeRefused();
+    void inputLost_data();
+    void inputLost();
     void failureAfterClaimGivesRoleBack_data();
     void failureAfterClaimGivesRoleBack();
     void restWaitBounded();
@@ -254,6 +256,32 @@ void SarvoControlSessionTest::resumeRefused()
     QVERIFY(log->contains(QStringLiteral("controlSession.resumeAbandoned")));
     QVERIFY(log->contains(reason));
     QVERIFY(!log->contains(QStringLiteral("controlSession.resumeInitRadio")));
+}
+
+void SarvoControlSessionTest::inputLost_data()
+{
+    QTest::addColumn<bool>("piloting");
+    QTest::newRow("while piloting") << true;
+    QTest::newRow("while asking for control") << false;
+}
+
+// Without a controller nothing may stream to the radio: the session goes back to watching.
+void SarvoControlSessionTest::inputLost()
+{
+    QFETCH(bool, piloting);
+    makeSession();
+    if (piloting) {
+        reachPiloting();
+    } else {
+        peer->command({{"do", "route"}, {"method", "PUT"}, {"path", "/api/v1/towers/M1"}, {"hang", true}, {"replace", true}});
+        _session->takeControl();
+        QCOMPARE(_session->state(), SarvoControlSession::RequestingControl);
+    }
+    _channels->setActiveJoystick(nullptr);
+    QCOMPARE(_session->state(), SarvoControlSession::Spectator);
+    QCOMPARE(_session->errorMessage(), QStringLiteral("Controller input was lost"));
+    QCOMPARE(_session->blockReason(), SarvoControlSession::NoJoystick);
+    QCOMPARE(log->contains(QStringLiteral("controlSession.inputLost")), piloting);
 }
 
 void SarvoControlSessionTest::failureAfterClaimGivesRoleBack_data()

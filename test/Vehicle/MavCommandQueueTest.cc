@@ -5,6 +5,7 @@
 
 #include "Comms/LinkConfiguration.h"
 #include "Comms/LinkInterface.h"
+#include "Comms/MAVLinkProtocol.h"
 #include "Vehicle/LinkRoundTrip.h"
 #include "Vehicle/MavCommandQueue.h"
 #include "Vehicle/Vehicle.h"
@@ -34,6 +35,7 @@ private slots:
     void highLatencyLinkWaitsTwoMinutes();
     void acknowledgementResults_data();
     void acknowledgementResults();
+    void ackOfAnotherComponentIgnored();
     void commandIntScaling_data();
     void commandIntScaling();
     void fallbackLearnsSupport_data();
@@ -344,6 +346,29 @@ void MavCommandQueueTest::acknowledgementResults()
     QVERIFY(_fixture->flushFromPeer());
     _fixture->advance(5000);
     QCOMPARE(_results.count(), 1);
+}
+
+// A camera's answer to the same command is not the autopilot's: the autopilot's command still
+// waits for its own answer and times out without it.
+void MavCommandQueueTest::ackOfAnotherComponentIgnored()
+{
+    QVERIFY(startPeer());
+    queue()->sendCommand(1, kPlainCommand, true);
+    QVERIFY(_fixture->flushToPeer());
+    _fixture->peer().command({{"do", "send"},
+                              {"name", "COMMAND_ACK"},
+                              {"compid", int(MAV_COMP_ID_CAMERA)},
+                              {"fields", QJsonObject{{"command", int(kPlainCommand)},
+                                                     {"result", int(MAV_RESULT_ACCEPTED)},
+                                                     {"target_system", MAVLinkProtocol::getSystemId()},
+                                                     {"target_component", MAV_COMP_ID_MISSIONPLANNER}}}});
+    QVERIFY(_fixture->flushFromPeer());
+    QVERIFY(_results.isEmpty());
+
+    _fixture->advance(5000);
+    QCOMPARE(_results.count(), 1);
+    QCOMPARE(_results[0].component, 1);
+    QCOMPARE(_results[0].failureCode, int(VehicleTypes::NoResponseToCommand));
 }
 
 void MavCommandQueueTest::commandIntScaling_data()

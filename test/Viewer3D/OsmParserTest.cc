@@ -147,15 +147,22 @@ void OsmParserTest::multipolygonTakesTallestMember()
     file.addRelation(300, {{30, QStringLiteral("outer")}, {40, QStringLiteral("outer")}, {50, QStringLiteral("inner")}},
                      {{QStringLiteral("type"), QStringLiteral("multipolygon")},
                       {QStringLiteral("building"), QStringLiteral("yes")}});
+    // A member with a height and no levels: the building keeps no levels.
+    file.addSquare(60, 61, kLat + 20 * kSide, kLon, kSide, {{h, QStringLiteral("12")}});
+    file.addRelation(400, {{60, QStringLiteral("outer")}},
+                     {{QStringLiteral("type"), QStringLiteral("multipolygon")},
+                      {QStringLiteral("building"), QStringLiteral("yes")}});
     const QString path = _write(file);
 
     OsmParser parser;
     QVERIFY(_parse(parser, path));
-    QCOMPARE(parser.buildings().keys(), QList<qint64>{30});
+    QCOMPARE(parser.buildings().keys(), (QList<qint64>{30, 60}));
     const BuildingRecord &record = parser.buildings().value(30);
     QCOMPARE(record.height, 18.0f);
     QCOMPARE(record.levels, 5.0f);
     QCOMPARE(record.outerPoints.size(), 8);
+    QCOMPARE(parser.buildings().value(60).height, 12.0f);
+    QCOMPARE(parser.buildings().value(60).levels, 0.0f);
 }
 
 void OsmParserTest::region_data()
