@@ -58,6 +58,8 @@ private slots:
     void sensorReadings();
     void otherGroups_data();
     void otherGroups();
+    void highLatency2Values_data();
+    void highLatency2Values();
     void gpsRawMarkers();
     void gnssIntegrityPerReceiver();
     void aggregateAuthentication_data();
@@ -289,6 +291,47 @@ void TelemetryFactGroupsTest::otherGroups()
     QVERIFY(facts);
     facts->handleMessage(&vehicle, message);
     QCOMPARE(raw(facts, qPrintable(fact)), value);
+}
+
+void TelemetryFactGroupsTest::highLatency2Values_data()
+{
+    QTest::addColumn<int>("battery");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("fact");
+    QTest::addColumn<double>("value");
+
+    // The same message each time (eph 15, air at -12 degrees), one value read from it.
+    QTest::newRow("battery empty") << 0 << "battery" << "percentRemaining" << 0.0;
+    QTest::newRow("battery unknown") << -1 << "battery" << "percentRemaining" << qQNaN();
+    QTest::newRow("horizontal dilution in tenths") << 37 << "gps" << "hdop" << 1.5;
+    QTest::newRow("air temperature in degrees") << 37 << "temperature" << "temperature1" << -12.0;
+}
+
+// What a satellite link's HIGH_LATENCY2 gives the groups that show it.
+void TelemetryFactGroupsTest::highLatency2Values()
+{
+    QFETCH(int, battery);
+    QFETCH(QString, group);
+    QFETCH(QString, fact);
+    QFETCH(double, value);
+
+    mavlink_high_latency2_t highLatency{};
+    highLatency.battery = int8_t(battery);
+    highLatency.eph = 15;
+    highLatency.epv = 255;
+    highLatency.temperature_air = -12;
+    const mavlink_message_t message = encoded(highLatency, mavlink_msg_high_latency2_encode);
+    Vehicle vehicle(MAV_AUTOPILOT_GENERIC, MAV_TYPE_GENERIC);
+    BatteryFactGroup batteryGroup(0);
+    FactGroup *facts = group == QLatin1String("battery") ? &batteryGroup : vehicle.getFactGroup(group);
+    QVERIFY(facts);
+    facts->handleMessage(&vehicle, message);
+    const double shown = raw(facts, qPrintable(fact));
+    if (std::isnan(value)) {
+        QVERIFY(std::isnan(shown));
+    } else {
+        QCOMPARE(shown, value);
+    }
 }
 
 void TelemetryFactGroupsTest::gpsRawMarkers()
