@@ -70,7 +70,8 @@ private slots:
     void sliderSendsOneCommandPerAck();
     void unrefreshedSliderIsReleased();
     void slidersTakeTurns();
-    void deniedTestShowsOnce();
+    void refusedTestShowsOnce_data();
+    void refusedTestShowsOnce();
     void motorsIdentifiedByClicks();
     void refusedSpinEndsIdentification_data();
     void refusedSpinEndsIdentification();
@@ -398,9 +399,23 @@ void PX4ActuatorsTest::slidersTakeTurns()
     QCOMPARE(released, (QList<double>{1101, 1102}));
 }
 
-void PX4ActuatorsTest::deniedTestShowsOnce()
+void PX4ActuatorsTest::refusedTestShowsOnce_data()
 {
-    QVERIFY(start({QJsonObject{{"name", "SYS_CTRL_ALLOC"}, {"value", 1}}}, {{"310", "deny"}}));
+    QTest::addColumn<QJsonValue>("answer");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("denied") << QJsonValue("deny") << "Actuator test command denied";
+    QTest::newRow("temporarily rejected") << QJsonValue(QJsonObject{{"result", 1}})
+                                          << "Actuator test command temporarily rejected";
+    QTest::newRow("unsupported") << QJsonValue("unsupported") << "Actuator test command not supported";
+    QTest::newRow("failed") << QJsonValue("failed") << "Actuator test command failed";
+}
+
+void PX4ActuatorsTest::refusedTestShowsOnce()
+{
+    QFETCH(QJsonValue, answer);
+    QFETCH(QString, shown);
+    QVERIFY(start({QJsonObject{{"name", "SYS_CTRL_ALLOC"}, {"value", 1}}}, {{"310", answer}}));
     QVERIFY(page("Actuators"));
     ActuatorTesting::ActuatorTest *test = actuators()->actuatorTest();
     AppMessageRecorder messages;
@@ -411,7 +426,7 @@ void PX4ActuatorsTest::deniedTestShowsOnce()
     test->setChannelTo(1, 0.2f);
     _peer->run(100);
     QCOMPARE(testCommands().size(), 2);
-    QCOMPARE(messages.texts(), QStringList{"Actuator test command denied"});
+    QCOMPARE(messages.texts(), QStringList{shown});
     QVERIFY(test->hadFailure());
     QCOMPARE(failure.count(), 1);
 }

@@ -37,6 +37,7 @@ private slots:
     void resumeRefused();
     void inputLost_data();
     void inputLost();
+    void stopRadioUnansweredStillReleases();
     void failureAfterClaimGivesRoleBack_data();
     void failureAfterClaimGivesRoleBack();
     void restWaitBounded();
@@ -284,6 +285,28 @@ void SarvoControlSessionTest::inputLost()
     QCOMPARE(log->contains(QStringLiteral("controlSession.inputLost")), piloting);
 }
 
+// The radio is told to stop; without its answer the role is given back all the same.
+void SarvoControlSessionTest::stopRadioUnansweredStillReleases()
+{
+    makeSession();
+    reachPiloting();
+    peer->command({{"do", "ack"}, {"event", "towers:hw_control"}, {"reply", QJsonValue::Null}});
+    QCOMPARE(nextEvent(QStringLiteral("towers:hw_control")).first().toObject().value("cmd").toString(),
+             QStringLiteral("init_radio"));
+    _session->releaseControl();
+    QCOMPARE(_session->state(), SarvoControlSession::StoppingRadio);
+    QCOMPARE(nextEvent(QStringLiteral("towers:hw_control")).first().toObject().value("cmd").toString(),
+             QStringLiteral("stop_radio"));
+    advanceLive(4999);
+    QCOMPARE(_session->state(), SarvoControlSession::StoppingRadio);
+    clock->advance(1);
+    QVERIFY(waitForState(SarvoControlSession::AwaitingReleaseVerification));
+    QCOMPARE(_session->errorMessage(), QStringLiteral("stop_radio acknowledgement timed out"));
+    (void)nextRequest(QStringLiteral("PUT"));
+    QCOMPARE(nextRequest(QStringLiteral("PUT")).value("json").toObject().value("userControl").toObject().keys(),
+             QStringList{QStringLiteral("spec")});
+}
+
 void SarvoControlSessionTest::failureAfterClaimGivesRoleBack_data()
 {
     QTest::addColumn<QJsonValue>("ack");
@@ -455,6 +478,15 @@ void SarvoControlSessionTest::releaseCheckedOnTowerList()
     QCOMPARE(failed.first().first().toString(), failure);
     QCOMPARE(_session->errorMessage(), failure);
     QCOMPARE(_session->state(), SarvoControlSession::AwaitingReleaseVerification);
+
+    // Asked again, the list is read again after the same wait.
+    peer->command({{"do", "route"}, {"method", "GET"}, {"path", "/api/v1/towers/"}, {"status", 200}, {"replace", true},
+                   {"body", QJsonObject{{"status", "ok"}, {"data", QJsonArray{towerRecord({})}}}}});
+    _session->retryReleaseVerification();
+    clock->advance(4999);
+    QCOMPARE(_session->state(), SarvoControlSession::AwaitingReleaseVerification);
+    clock->advance(1);
+    QVERIFY(waitForState(SarvoControlSession::Spectator));
 }
 
 OBK_REGISTER_TEST(SarvoControlSessionTest);

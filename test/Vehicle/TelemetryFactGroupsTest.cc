@@ -68,6 +68,8 @@ private slots:
     void batteriesInIdOrder();
     void batteryValues_data();
     void batteryValues();
+    void batteryStatusFields_data();
+    void batteryStatusFields();
     void escGroupsOfFour();
     void wind_data();
     void wind();
@@ -487,6 +489,54 @@ void TelemetryFactGroupsTest::batteryValues()
     status.voltages[0] = 1000;
     battery.handleMessage(nullptr, encoded(status, mavlink_msg_battery_status_encode));
     QVERIFY(std::fabs(battery.voltage()->rawValue().toDouble() - 12.3) < 1e-9);
+}
+
+void TelemetryFactGroupsTest::batteryStatusFields_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("sent");
+    QTest::addColumn<QString>("fact");
+    QTest::addColumn<double>("shown");
+
+    QTest::newRow("temperature in centi-degrees") << "temperature" << 2550 << "temperature" << 25.5;
+    QTest::newRow("empty") << "battery_remaining" << 0 << "percentRemaining" << 0.0;
+    QTest::newRow("remaining unknown") << "battery_remaining" << -1 << "percentRemaining" << qQNaN();
+    QTest::newRow("consumed unknown") << "current_consumed" << -1 << "mahConsumed" << qQNaN();
+    // Three cells of 4.1 V, then two extension cells of 3.9 V.
+    QTest::newRow("extension cells add up") << "voltages_ext" << 3900 << "voltage" << 20.1;
+}
+
+// BATTERY_STATUS fields with their units and their "unknown" markers.
+void TelemetryFactGroupsTest::batteryStatusFields()
+{
+    QFETCH(QString, field);
+    QFETCH(int, sent);
+    QFETCH(QString, fact);
+    QFETCH(double, shown);
+
+    BatteryFactGroup battery(0);
+    mavlink_battery_status_t status{};
+    std::fill(std::begin(status.voltages), std::end(status.voltages), UINT16_MAX);
+    status.voltages[0] = status.voltages[1] = status.voltages[2] = 4100;
+    status.temperature = INT16_MAX;
+    status.battery_remaining = 64;
+    status.current_consumed = 1200;
+    if (field == QLatin1String("temperature")) {
+        status.temperature = int16_t(sent);
+    } else if (field == QLatin1String("battery_remaining")) {
+        status.battery_remaining = int8_t(sent);
+    } else if (field == QLatin1String("current_consumed")) {
+        status.current_consumed = sent;
+    } else {
+        status.voltages_ext[0] = status.voltages_ext[1] = uint16_t(sent);
+    }
+    battery.handleMessage(nullptr, encoded(status, mavlink_msg_battery_status_encode));
+    const double value = raw(&battery, qPrintable(fact));
+    if (std::isnan(shown)) {
+        QVERIFY(std::isnan(value));
+    } else {
+        QVERIFY2(std::fabs(value - shown) < 1e-9, qPrintable(QString::number(value)));
+    }
 }
 
 void TelemetryFactGroupsTest::escGroupsOfFour()

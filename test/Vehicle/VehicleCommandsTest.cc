@@ -29,6 +29,8 @@ private slots:
     void calibrationParameters();
     void operatorControlRequest_data();
     void operatorControlRequest();
+    void operatorControlUnanswered_data();
+    void operatorControlUnanswered();
     void currentMissionSequence_data();
     void currentMissionSequence();
     void rebootOutcome_data();
@@ -168,6 +170,28 @@ void VehicleCommandsTest::operatorControlRequest()
     QVERIFY(vehicle->sendControlRequestAllowed());
     QCOMPARE(allowedSpy.count(), 2);
     QCOMPARE(allowedSpy.last().first().toBool(), true);
+}
+
+void VehicleCommandsTest::operatorControlUnanswered_data()
+{
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("no answer") << 1 << QStringList{"No response to operator control request"};
+    QTest::newRow("asked again while waiting")
+        << 2 << QStringList{"Waiting for previous operator control request", "No response to operator control request"};
+}
+
+void VehicleCommandsTest::operatorControlUnanswered()
+{
+    QFETCH(int, requests);
+    QFETCH(QStringList, shown);
+    QVERIFY(startPeer({{QString::number(MAV_CMD_REQUEST_OPERATOR_CONTROL), "silent"}}));
+    for (int i = 0; i < requests; ++i) {
+        _fixture->vehicle()->requestOperatorControl(false, 0);
+    }
+    run(5000);
+    QCOMPARE(_messages->texts(), shown);
 }
 
 void VehicleCommandsTest::currentMissionSequence_data()
