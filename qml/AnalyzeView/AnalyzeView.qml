@@ -98,21 +98,23 @@ Item {
 
         ColumnLayout {
             Layout.fillHeight: true
-            // Its buttons fill it; it must not take the page's room.
+            // Its buttons fill it; it must not take the page's room, but is as wide as its widest
+            // button's icon and title (the title ran past the edge).
             Layout.fillWidth: false
-            Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 22
-            Layout.maximumWidth: ScreenTools.defaultFontPixelWidth * 22
+            Layout.preferredWidth: Math.max(ScreenTools.defaultFontPixelWidth * 22, implicitWidth)
+            Layout.maximumWidth: Layout.preferredWidth
             Layout.margins: ScreenTools.defaultFontPixelWidth / 2
             spacing: ScreenTools.defaultFontPixelHeight / 2
 
             Repeater {
                 model: root.pages
 
-                OBKButton {
+                SettingsButton {
                     objectName: "analyzePageButton_" + index
                     Layout.fillWidth: true
                     text: modelData.title
-                    checkable: true
+                    icon.source: modelData.icon
+                    autoExclusive: false
                     checked: root.currentIndex === index
                     // A click toggles a checkable button and drops the binding: a second click on
                     // the page shown left no button checked.

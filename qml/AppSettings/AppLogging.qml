@@ -42,6 +42,12 @@ Item {
     // a width the operator dragged stays until the page goes.
     property var _columnWidths: [0, 0, 0, 0]
     property var _userWidths: ({})
+    // The widest text each column has shown so far, margins included (the message column takes
+    // the rest). Widths in characters cut the fixed-width texts: even the time lost its last digit,
+    // and most categories and source files their ends. A column widens to fit, never narrows, up
+    // to _maxFitWidth; beyond that its texts are cut with an ellipsis.
+    property var _fitWidths: [0, 0, 0, 0]
+    readonly property real _maxFitWidth: _w * 40
 
     OBKPalette { id: _palette; colorGroupEnabled: true }
 
@@ -67,7 +73,18 @@ Item {
 
     function _width(column, tableWidth) {
         const userWidth = _userWidths[column]
-        return userWidth !== undefined ? userWidth : _defaultWidth(column, tableWidth)
+        return userWidth !== undefined ? userWidth : Math.max(_defaultWidth(column, tableWidth), _fitWidths[column])
+    }
+
+    function _fitColumn(column, textWidth) {
+        const wanted = Math.min(_maxFitWidth, Math.ceil(textWidth + _cellMargin * 2))
+        if (column === 0 || wanted <= _fitWidths[column]) {
+            return
+        }
+        const widths = _fitWidths.slice()
+        widths[column] = wanted
+        _fitWidths = widths
+        Qt.callLater(_layoutColumns)
     }
 
     // The message takes what the other columns leave, but never less than 40 characters.
@@ -251,6 +268,8 @@ Item {
                         font.family: ScreenTools.fixedFontFamily
                         font.pointSize: ScreenTools.defaultFontPointSize
                         color: root._levelColor(level)
+                        onImplicitWidthChanged: root._fitColumn(column, implicitWidth)
+                        Component.onCompleted: root._fitColumn(column, implicitWidth)
                     }
                 }
             }

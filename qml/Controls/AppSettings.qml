@@ -63,9 +63,13 @@ Rectangle {
         }
     }
 
+    // One page is open in the list at a time: pages left open as the operator went from page to
+    // page made the list grow past the bottom of the window.
     function _setExpanded(nameKey, expanded) {
-        const keys = Object.assign({}, _expandedKeys)
-        keys[nameKey] = expanded
+        const keys = {}
+        if (expanded) {
+            keys[nameKey] = true
+        }
         _expandedKeys = keys
     }
 
@@ -180,6 +184,7 @@ Rectangle {
                             required property var searchTerms
                             required property var translatableTerms
                             required property var pageVisible
+                            required property var url
                             readonly property var entry: ({ nameKey: nameKey, iconUrl: iconUrl, sections: sections,
                                                             searchTerms: searchTerms, translatableTerms: translatableTerms })
                             readonly property bool divider: name === "Divider"
@@ -188,7 +193,12 @@ Rectangle {
                             readonly property bool expandable: sectionTitles.length > 1
                             readonly property bool expanded: root._searching || root._expandedKeys[entry.nameKey] === true
                             readonly property bool selected: root._selectedKey === (divider ? "" : entry.nameKey)
-                            readonly property var loadedPage: selected ? _rightPanel.item : null
+                            // The page loaded for this entry, never the one of the page chosen next: for a
+                            // moment the loader holds the new page while the old entry is still selected,
+                            // and asked about its own sections the new page threw TypeErrors.
+                            readonly property var loadedPage: !divider && _rightPanel.status === Loader.Ready
+                                                              && _rightPanel.source.toString() === url
+                                                              ? _rightPanel.item : null
                             readonly property bool pageShown: !divider && pageVisible()
                                                               && (!root._searching || matches.length > 0)
 
@@ -227,6 +237,8 @@ Rectangle {
                                         } else if (!_entry.expanded) {
                                             root._setExpanded(key, true)
                                         }
+                                    } else {
+                                        root._setExpanded(key, false)
                                     }
                                     root._choose(key, -1)
                                 }

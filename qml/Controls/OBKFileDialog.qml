@@ -125,6 +125,18 @@ Item {
         currentFolder: root._folderUrl
         onAccepted: root.acceptedForLoad(OBKFileDialogController.urlToLocalFile(selectedFolder))
         onRejected: root.rejected()
+
+        // Qt's own folder dialog (no native one here) chooses only a folder selected in its list:
+        // in a folder without subfolders, such as a fresh Logs folder, Open stayed disabled and the
+        // operator had to go up a level. With nothing selected, the folder shown is the choice.
+        function _chooseShownFolder() {
+            if (visible && selectedFolder.toString() === "") {
+                selectedFolder = currentFolder
+            }
+        }
+        onVisibleChanged: _chooseShownFolder()
+        onCurrentFolderChanged: _chooseShownFolder()
+        onSelectedFolderChanged: _chooseShownFolder()
     }
 
     OBKPopupDialogFactory { id: _openPickerFactory; dialogComponent: _openPickerComponent }

@@ -292,90 +292,102 @@ RowLayout {
         }
     }
 
-    ColumnLayout {
-        Layout.alignment: Qt.AlignTop
+    // Scrolls: with a slider per gain the column grew past the page's foot and took the
+    // clipboard's buttons out of reach.
+    OBKFlickable {
+        objectName: "pidTuning_controls"
+        Layout.fillHeight: true
+        Layout.preferredWidth: _controls.implicitWidth
+        contentWidth: _controls.implicitWidth
+        contentHeight: _controls.implicitHeight
 
         ColumnLayout {
-            visible: root.axis.length > 1
+            id: _controls
+            width: parent.width
 
-            OBKLabel { text: qsTr("Select Tuning:") }
-            Repeater {
-                model: root.axis
-                delegate: OBKRadioButton {
-                    required property var modelData
-                    required property int index
-                    objectName: "pidTuning_axis_" + index
-                    text: modelData.name
-                    checked: index === root.currentAxis
-                    onClicked: root.selectAxis(index)
-                }
-            }
-        }
+            ColumnLayout {
+                visible: root.axis.length > 1
 
-        ColumnLayout {
-            visible: root.showAutoTuning
-
-            OBKRadioButton {
-                text: qsTr("Use auto-tuning")
-                checked: root.useAutoTuning
-                onClicked: root.useAutoTuning = true
-            }
-            OBKRadioButton {
-                text: qsTr("Use manual tuning")
-                checked: !root.useAutoTuning
-                onClicked: root.useAutoTuning = false
-            }
-        }
-
-        AutotuneUI {
-            visible: root.showAutoTuning && root.useAutoTuning
-        }
-
-        ColumnLayout {
-            visible: !(root.showAutoTuning && root.useAutoTuning)
-
-            Repeater {
-                model: root.axis.length > root.currentAxis && root.axis[root.currentAxis].params
-                       ? root.axis[root.currentAxis].params : []
-
-                delegate: ColumnLayout {
-                    required property var modelData
-                    // Held to its width: a slider has no width of its own and would take the row's rest.
-                    Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 40
-                    Layout.maximumWidth: ScreenTools.defaultFontPixelWidth * 40
-
-                    OBKLabel { text: modelData.title; font.bold: true }
-                    OBKLabel {
-                        Layout.fillWidth: true
-                        wrapMode: Text.WordWrap
-                        text: modelData.description
-                    }
-                    FactSlider {
-                        Layout.fillWidth: true
-                        fact: root._paramFact(modelData)
-                        from: modelData.min
-                        to: modelData.max
-                        majorTickStepSize: modelData.step
+                OBKLabel { text: qsTr("Select Tuning:") }
+                Repeater {
+                    model: root.axis
+                    delegate: OBKRadioButton {
+                        required property var modelData
+                        required property int index
+                        objectName: "pidTuning_axis_" + index
+                        text: modelData.name
+                        checked: index === root.currentAxis
+                        onClicked: root.selectAxis(index)
                     }
                 }
             }
 
-            OBKLabel { text: qsTr("Clipboard Values:") }
-            Repeater {
-                model: root.clipboardValues
-                delegate: OBKLabel {
-                    required property var modelData
-                    text: modelData.param + ": " + modelData.text
+            ColumnLayout {
+                visible: root.showAutoTuning
+
+                OBKRadioButton {
+                    text: qsTr("Use auto-tuning")
+                    checked: root.useAutoTuning
+                    onClicked: root.useAutoTuning = true
+                }
+                OBKRadioButton {
+                    text: qsTr("Use manual tuning")
+                    checked: !root.useAutoTuning
+                    onClicked: root.useAutoTuning = false
                 }
             }
-            RowLayout {
-                OBKButton {
-                    text: qsTr("Save To Clipboard")
-                    onClicked: root.saveTuningToClipboard()
+
+            AutotuneUI {
+                visible: root.showAutoTuning && root.useAutoTuning
+            }
+
+            ColumnLayout {
+                visible: !(root.showAutoTuning && root.useAutoTuning)
+
+                Repeater {
+                    model: root.axis.length > root.currentAxis && root.axis[root.currentAxis].params
+                           ? root.axis[root.currentAxis].params : []
+
+                    delegate: ColumnLayout {
+                        required property var modelData
+                        // Held to its width: a slider has no width of its own and would take the row's rest.
+                        Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 40
+                        Layout.maximumWidth: ScreenTools.defaultFontPixelWidth * 40
+
+                        OBKLabel { text: modelData.title; font.bold: true }
+                        OBKLabel {
+                            Layout.fillWidth: true
+                            wrapMode: Text.WordWrap
+                            text: modelData.description
+                        }
+                        FactSlider {
+                            objectName: "pidTuning_slider_" + modelData.param
+                            Layout.fillWidth: true
+                            fact: root._paramFact(modelData)
+                            from: modelData.min
+                            to: modelData.max
+                            majorTickStepSize: modelData.step
+                        }
+                    }
                 }
-                OBKButton {
-                    text: qsTr("Restore From Clipboard")
-                    onClicked: root.restoreTuningFromClipboard()
+
+                OBKLabel { text: qsTr("Clipboard Values:") }
+                Repeater {
+                    model: root.clipboardValues
+                    delegate: OBKLabel {
+                        required property var modelData
+                        text: modelData.param + ": " + modelData.text
+                    }
+                }
+                RowLayout {
+                    OBKButton {
+                        text: qsTr("Save To Clipboard")
+                        onClicked: root.saveTuningToClipboard()
+                    }
+                    OBKButton {
+                        text: qsTr("Restore From Clipboard")
+                        onClicked: root.restoreTuningFromClipboard()
+                    }
                 }
             }
         }

@@ -50,10 +50,12 @@ Control {
         return point < 0 ? 0 : text.length - point - 1
     }
     // Fine steps give labels wider than a step ("-0.275" at 0.025): then only every n-th major
-    // tick, counted from zero, carries its label, so that neighbouring labels keep a gap.
+    // tick, counted from zero, carries its label, so that neighbouring labels keep a gap. Half a
+    // character is gap enough: asking a whole one left a narrow ruler's labels ("0.0030" at
+    // 0.0002) every second tick, all of them under the pointer or past the ends, so none showed.
     readonly property real _widestLabel: Math.max(_labelMetrics.advanceWidth(_lowestTick.toFixed(_tickDecimals)),
                                                   _labelMetrics.advanceWidth(_highestTick.toFixed(_tickDecimals)))
-    readonly property int _labelStride: Math.max(1, Math.ceil((_widestLabel + _fontWidth) / _tickSpacing))
+    readonly property int _labelStride: Math.max(1, Math.ceil((_widestLabel + _fontWidth / 2) / _tickSpacing))
     readonly property real _clampedValue: _clamp(value)
     readonly property string _valueText: _clampedValue.toFixed(decimalPlaces) + (unitsString === "" ? "" : " " + unitsString)
     property bool _complete: false

@@ -217,22 +217,33 @@ Map {
         }
     }
 
-    // Said once here rather than once per failed tile.
+    // Where the offline notice ends, for the page's own overlays to keep clear of it (0 while it is hidden).
+    readonly property real tilesUnavailableNoticeBottom: _notice.visible ? _notice.y + _notice.height : 0
+
+    // Said once here rather than once per failed tile. A small map (the picture-in-picture frame)
+    // has it near its top and wrapped to its width: four lines down it lay on the scale at the
+    // bottom and ran past the frame's sides.
     Rectangle {
+        id: _notice
         objectName: "mapTilesUnavailableNotice"
         visible: _map.tilesUnavailable
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: parent.top
-        anchors.topMargin: _noticeText.height * 4
-        width: _noticeText.width + _noticeText.height * 2
-        height: _noticeText.height * 1.8
-        radius: height / 4
+        anchors.topMargin: Math.min(_line * 4, Math.max(0, parent.height / 4 - height / 2))
+        width: Math.min(_noticeText.implicitWidth + _line * 2, parent.width)
+        height: _noticeText.height + _line * 0.8
+        radius: _line * 0.45
         color: Qt.rgba(0, 0, 0, 0.65)
+
+        readonly property real _line: ScreenTools.defaultFontPixelHeight
 
         OBKLabel {
             id: _noticeText
             anchors.centerIn: parent
+            width: Math.min(implicitWidth, parent.width - parent._line)
             color: "white"
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
             text: qsTr("Map tiles unavailable (offline)")
         }
     }

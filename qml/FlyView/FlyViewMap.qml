@@ -343,7 +343,9 @@ FlightMap {
 
     // ---- Map scale ----
 
-    Item {
+    // On a plate of the label's outline colour: a thin outline alone was lost on the light
+    // picture of failed tiles, and on light imagery under light text.
+    Rectangle {
         id: _scale
         objectName: "flyViewMapScale"
         z: 10
@@ -351,10 +353,15 @@ FlightMap {
         anchors.bottom: parent.bottom
         anchors.margins: ScreenTools.defaultFontPixelWidth
         anchors.bottomMargin: ScreenTools.defaultFontPixelWidth + _root.scaleBottomInset
-        width: _scaleBar.width
-        height: _scaleLabel.height + _scaleBar.height
-        visible: _root._flyViewOptions ? _root._flyViewOptions.showMapScale : true
+        width: Math.max(_scaleBar.width, _scaleLabel.implicitWidth) + _padding * 2
+        height: _scaleLabel.height + _scaleBar.height + _padding * 2
+        radius: _padding
+        color: Qt.rgba(_scaleLabel.styleColor.r, _scaleLabel.styleColor.g, _scaleLabel.styleColor.b, 0.6)
+        // A map too small for both (the picture-in-picture frame) shows why it is blank rather than its scale.
+        visible: (_root._flyViewOptions ? _root._flyViewOptions.showMapScale : true)
+                 && y >= _root.tilesUnavailableNoticeBottom + _padding
 
+        readonly property real _padding: ScreenTools.defaultFontPixelWidth / 2
         readonly property real _maxWidth: ScreenTools.defaultFontPixelWidth * 15
         // Metres per pixel across the middle of the view.
         readonly property real _metersPerPixel: {
@@ -389,7 +396,9 @@ FlightMap {
             id: _scaleLabel
             objectName: "flyViewMapScaleText"
             map: _root
-            anchors.left: parent.left
+            x: _scale._padding
+            y: _scale._padding
+            font.pointSize: ScreenTools.mediumFontPointSize
             text: {
                 const units = Orbisk.unitsConversion.appSettingsHorizontalDistanceUnitsString
                 const length = _scale._length.units
@@ -402,11 +411,11 @@ FlightMap {
         Rectangle {
             id: _scaleBar
             objectName: "flyViewMapScaleBar"
+            x: _scale._padding
             anchors.top: _scaleLabel.bottom
             width: _scale._length.pixels
             height: 4
             color: _scaleLabel.color
-            border.color: _scaleLabel.styleColor
         }
     }
 }

@@ -75,9 +75,11 @@ ToolBarIndicator {
                             valueText: control._gps ? control._gps.vdop.valueString : qsTr("--.--")
                         }
                         VehicleSummaryRow {
+                            objectName: "gpsCourseOverGround"
                             Layout.fillWidth: true
                             labelText: qsTr("Course Over Ground")
-                            valueText: control._gps ? control._gps.courseOverGround.valueString : qsTr("--.--")
+                            valueText: control._gps ? control._gps.courseOverGround.valueString + " " + control._gps.courseOverGround.units
+                                                    : qsTr("--.--")
                         }
                         VehicleSummaryRow {
                             Layout.fillWidth: true

@@ -44,7 +44,12 @@ SetupPage {
                     }
                     OBKLabel {
                         visible: _page._mixer && _page._mixer.helpUrl !== ""
+                        objectName: "actuatorGeometryHelp"
                         text: "<a href=\"" + (_page._mixer ? _page._mixer.helpUrl : "") + "\">?</a>"
+                        // Styled, not rich, text: rich text draws its links in a dark blue of its
+                        // own that could not be read on the dark palette.
+                        textFormat: Text.StyledText
+                        linkColor: _palette.buttonHighlight
                         onLinkActivated: (link) => Qt.openUrlExternally(link)
                     }
                 }

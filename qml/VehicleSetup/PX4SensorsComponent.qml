@@ -36,6 +36,8 @@ SetupPage {
 
             on_FilterChanged: _controller.resetSidesToIdle()
 
+            OBKPalette { id: _palette }
+
             SensorsComponentController {
                 id: _controller
                 statusLog: _statusLog
@@ -143,6 +145,9 @@ SetupPage {
                     wrapMode: TextEdit.WordWrap
                     textFormat: TextEdit.PlainText
                     text: _setup._defaultStatus
+                    // The page's own colours: the style's dark text could not be read on the dark palette.
+                    color: _palette.text
+                    background: Rectangle { color: _palette.windowShade }
                 }
 
                 ColumnLayout {

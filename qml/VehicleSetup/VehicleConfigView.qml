@@ -279,9 +279,47 @@ Rectangle {
             Layout.fillWidth: false
             Layout.minimumWidth: ScreenTools.defaultFontPixelWidth * 22
             // Also as wide as the search field's placeholder, which was cut.
-            Layout.preferredWidth: Math.max(ScreenTools.defaultFontPixelWidth * 22, _buttonColumn.implicitWidth,
+            Layout.preferredWidth: Math.max(ScreenTools.defaultFontPixelWidth * 22, _widestEntry,
                                             _searchPlaceholder.advanceWidth + _searchField.padding * 2 + 2)
             spacing: ScreenTools.defaultFontPixelHeight / 2
+
+            // As wide as the widest entry the list can show, expanded or not, found or not: sized
+            // by the entries showing, it widened as pages were expanded and moved the page sideways.
+            readonly property real _widestEntry: {
+                const fontWidth = ScreenTools.defaultFontPixelWidth
+                const fontHeight = ScreenTools.defaultFontPixelHeight
+                const padding = _summaryButton.leftPadding + _summaryButton.rightPadding
+                const icon = fontHeight + fontWidth
+                const chevron = fontWidth + fontHeight * 0.75
+                // The section's indent, and room for its unfinished-setup dot at the right.
+                const sectionExtra = fontWidth * 3 + fontWidth * 2 + fontHeight / 2
+                let widest = 0
+                for (const button of [_summaryButton, _opticalFlowButton, _onboardFilesButton, _parametersButton, _firmwareButton]) {
+                    widest = Math.max(widest, button.implicitWidth)
+                }
+                for (const component of root._components) {
+                    if (component.setupSource.toString() === "") {
+                        continue
+                    }
+                    const expandable = component.sections.length > 1
+                    widest = Math.max(widest, padding + icon + _entryMetrics.advanceWidth(component.name) + (expandable ? chevron : 0))
+                    if (!expandable) {
+                        continue
+                    }
+                    const context = root._contextOf(component)
+                    for (const section of component.sections) {
+                        widest = Math.max(widest, padding + sectionExtra
+                                          + _entryMetrics.advanceWidth(root._translatedSectionName(context, section)))
+                    }
+                }
+                return Math.ceil(widest)
+            }
+
+            FontMetrics {
+                id: _entryMetrics
+                font.family: ScreenTools.normalFontFamily
+                font.pointSize: ScreenTools.defaultFontPointSize
+            }
 
             TextMetrics {
                 id: _searchPlaceholder
@@ -311,6 +349,7 @@ Rectangle {
                     spacing: 0
 
                     ConfigButton {
+                        id: _summaryButton
                         objectName: "vehicleConfig_summary"
                         Layout.fillWidth: true
                         visible: !root._searching
@@ -421,6 +460,7 @@ Rectangle {
                     }
 
                     ConfigButton {
+                        id: _opticalFlowButton
                         objectName: "vehicleConfig_opticalFlowButton"
                         Layout.fillWidth: true
                         visible: !!root._vehicle && root._vehicle.flowImageIndex > 0
@@ -436,6 +476,7 @@ Rectangle {
                     Item { Layout.preferredHeight: ScreenTools.defaultFontPixelHeight / 2 }
 
                     ConfigButton {
+                        id: _onboardFilesButton
                         objectName: "vehicleConfig_onboardFilesButton"
                         Layout.fillWidth: true
                         visible: !!root._vehicle && !root._searching
@@ -450,6 +491,7 @@ Rectangle {
                     }
 
                     ConfigButton {
+                        id: _parametersButton
                         objectName: "vehicleConfig_parametersButton"
                         Layout.fillWidth: true
                         visible: root._parameterReadyVehicle && !!root._vehicle && !root._vehicle.usingHighLatencyLink
@@ -465,6 +507,7 @@ Rectangle {
                     }
 
                     ConfigButton {
+                        id: _firmwareButton
                         objectName: "vehicleConfig_firmwareButton"
                         Layout.fillWidth: true
                         visible: !ScreenTools.isMobile && Orbisk.corePlugin.options.showFirmwareUpgrade && !root._searching

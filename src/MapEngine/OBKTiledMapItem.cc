@@ -510,9 +510,11 @@ void OBKTiledMapItem::_replyFinished(QGeoTiledMapReplyOBK *reply)
         return;
     }
     _pending.remove(spec);
+    // Only a tile that came over the network says the host answers again: a request cut off
+    // without an answer (the transfer time-out cancels it) finishes without an error too.
     if (reply->hostUnreachable()) {
         _setTilesUnavailable(true);
-    } else if (reply->error() == QGeoTiledMapReplyOBK::NoError && !reply->isCached()) {
+    } else if (reply->error() == QGeoTiledMapReplyOBK::NoError && !reply->isCached() && !reply->mapImageData().isEmpty()) {
         _setTilesUnavailable(false);
     }
     QByteArray bytes = reply->mapImageData();

@@ -23,7 +23,10 @@ const DefaultColor defaultColors[] = {
     {"windowShadeLight", "#909090", "#828282", "#707070", "#626262"},
     {"windowShade", "#d9d9d9", "#d9d9d9", "#333333", "#333333"},
     {"windowShadeDark", "#bdbdbd", "#bdbdbd", "#282828", "#282828"},
-    {"text", "#9d9d9d", "#333333", "#707070", "#ffffff"},
+    // Disabled text stays readable (3:1 or better) on the window, its shades and the current
+    // mission item's panel, where #707070 on #585d83 all but vanished; it still reads dimmer
+    // than enabled text.
+    {"text", "#767676", "#333333", "#b4b4b4", "#ffffff"},
     {"warningText", "#cc0808", "#cc0808", "#f85761", "#f85761"},
     {"button", "#ffffff", "#ffffff", "#707070", "#626270"},
     {"buttonBorder", "#9d9d9d", "#3A9BDC", "#707070", "#adadb8"},

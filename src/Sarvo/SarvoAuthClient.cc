@@ -219,7 +219,8 @@ void SarvoAuthClient::_finished(QNetworkReply *reply)
     if (!result.succeeded()) {
         if (kind == TwoFactor && result.message != QLatin1String("Invalid session")) {
             _errorType = result.errorName();
-            _errorMessage = result.message;
+            // A bare rejection carries no message: the page shows only a message that is not empty.
+            _errorMessage = _failureText(result);
             emit errorChanged();
             logSarvoOperation(QStringLiteral("auth.twoFactor.rejected"), false, httpStatus, _errorType);
             _setState(Awaiting2FA);
@@ -377,22 +378,28 @@ void SarvoAuthClient::_fail(const QString &errorType, const QString &message)
     _setState(Error);
 }
 
+QString SarvoAuthClient::_failureText(const SarvoApiResult &result)
+{
+    if (result.message == QLatin1String("Invalid token")) {
+        return tr("The session is no longer valid. Sign in again.");
+    }
+    if (result.message == QLatin1String("Invalid session")) {
+        return tr("The two-factor session has expired. Sign in again.");
+    }
+    if (!result.message.isEmpty()) {
+        return result.message;
+    }
+    switch (result.kind) {
+    case SarvoApiResult::HttpError: return tr("HTTP error %1").arg(result.httpStatus);
+    case SarvoApiResult::BusinessError: return tr("Business error");
+    case SarvoApiResult::InvalidEnvelope: return tr("Unexpected response envelope");
+    default: return tr("API error");
+    }
+}
+
 void SarvoAuthClient::_failWith(const SarvoApiResult &result)
 {
-    QString message = result.message;
-    if (message == QLatin1String("Invalid token")) {
-        message = tr("The session is no longer valid. Sign in again.");
-    } else if (message == QLatin1String("Invalid session")) {
-        message = tr("The two-factor session has expired. Sign in again.");
-    } else if (message.isEmpty()) {
-        switch (result.kind) {
-        case SarvoApiResult::HttpError: message = tr("HTTP error %1").arg(result.httpStatus); break;
-        case SarvoApiResult::BusinessError: message = tr("Business error"); break;
-        case SarvoApiResult::InvalidEnvelope: message = tr("Unexpected response envelope"); break;
-        default: message = tr("API error"); break;
-        }
-    }
-    _fail(result.errorName(), message);
+    _fail(result.errorName(), _failureText(result));
 }
 
 void SarvoAuthClient::_setState(AuthState state)

@@ -80,6 +80,8 @@ private:
     void _clearError();
     void _fail(const QString &errorType, const QString &message);
     void _failWith(const SarvoApiResult &result);
+    // The text shown for a refused request: the server's message, or a default of its kind.
+    static QString _failureText(const SarvoApiResult &result);
     void _setState(AuthState state);
     void _fillUser(const QJsonObject &user);
     void _rememberUserName(const QJsonObject &user);

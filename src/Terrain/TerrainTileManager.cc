@@ -155,7 +155,7 @@ bool TerrainTileManager::_altitudesFor(qsizetype count, const PointAt &pointAt, 
                     if (_state == State::Idle && !_startTileDownload(mapId, x, y)) {
                         // A reply that cannot start counts as a failed tile, so it is not asked
                         // for again on every later lookup.
-                        qCWarning(TerrainTileManagerLog) << "Elevation tile download could not start:" << hash;
+                        _reportFailure(QStringLiteral("Elevation tile download could not start: %1").arg(hash));
                         _recordTileFailure(hash);
                         error = true;
                         altitudes.append(kNaN);
@@ -223,20 +223,14 @@ void TerrainTileManager::_tileFinished(const QString &hash, bool failed, const Q
                                        const QByteArray &data)
 {
     if (failed) {
-        if (_recordTileFailure(hash)) {
-            qCWarning(TerrainTileManagerLog) << "Elevation tile fetching returned error:" << errorString;
-        } else {
-            qCDebug(TerrainTileManagerLog) << "Elevation tile fetching returned error (suppressed):" << errorString;
-        }
+        _recordTileFailure(hash);
+        _reportFailure(QStringLiteral("Elevation tile fetching returned error: %1").arg(errorString));
         _failQueuedRequests();
         return;
     }
     if (data.isEmpty()) {
-        if (_recordTileFailure(hash)) {
-            qCWarning(TerrainTileManagerLog) << "Error in fetching elevation tile. Empty response.";
-        } else {
-            qCDebug(TerrainTileManagerLog) << "Error in fetching elevation tile. Empty response (suppressed).";
-        }
+        _recordTileFailure(hash);
+        _reportFailure(QStringLiteral("Error in fetching elevation tile. Empty response."));
         _failQueuedRequests();
         return;
     }
@@ -245,6 +239,8 @@ void TerrainTileManager::_tileFinished(const QString &hash, bool failed, const Q
         QMutexLocker lock(&_tilesMutex);
         _tileFailureTimes.remove(hash);
     }
+    // Heights come again: the next failure is news.
+    _reportedFailures.clear();
     qCDebug(TerrainTileManagerLog) << "Received some bytes of terrain data:" << data.size();
     _cacheTile(data, hash);
 
@@ -302,6 +298,18 @@ bool TerrainTileManager::_recordTileFailure(const QString &hash)
     return first;
 }
 
+void TerrainTileManager::_reportFailure(const QString &text)
+{
+    // Offline, every lookup of every view fails the same way a few times a second: each kind of
+    // failure is a warning once, then debug output until a tile arrives again.
+    if (_reportedFailures.contains(text)) {
+        qCDebug(TerrainTileManagerLog).noquote() << text << "(suppressed)";
+        return;
+    }
+    _reportedFailures.insert(text);
+    qCWarning(TerrainTileManagerLog).noquote() << text;
+}
+
 void TerrainTileManager::_failQueuedRequests()
 {
     const QList<QueuedRequestInfo_t> queue = std::exchange(_requestQueue, {});
@@ -318,7 +326,7 @@ void TerrainTileManager::_answer(const QueuedRequestInfo_t &request, const QList
     switch (request.queryMode) {
     case TerrainQueryInterface::QueryModeCoordinates:
         if (error) {
-            qCWarning(TerrainTileManagerLog) << "signalling failure due to internal error";
+            _reportFailure(QStringLiteral("signalling failure due to internal error"));
             emit query->coordinateHeightsReceived(false, {});
         } else {
             qCDebug(TerrainTileManagerLog) << "All altitudes taken from cached data";
@@ -327,7 +335,7 @@ void TerrainTileManager::_answer(const QueuedRequestInfo_t &request, const QList
         break;
     case TerrainQueryInterface::QueryModePath:
         if (error) {
-            qCWarning(TerrainTileManagerLog) << "signalling failure due to internal error";
+            _reportFailure(QStringLiteral("signalling failure due to internal error"));
             emit query->pathHeightsReceived(false, request.distanceBetween, request.finalDistanceBetween, {});
         } else {
             qCDebug(TerrainTileManagerLog) << "All altitudes taken from cached data";
@@ -337,7 +345,7 @@ void TerrainTileManager::_answer(const QueuedRequestInfo_t &request, const QList
         break;
     case TerrainQueryInterface::QueryModeCarpet:
         if (error) {
-            qCWarning(TerrainTileManagerLog) << "signalling carpet failure due to internal error";
+            _reportFailure(QStringLiteral("signalling carpet failure due to internal error"));
             emit query->carpetHeightsReceived(false, kNaN, kNaN, {});
         } else {
             double minHeight = 0;

@@ -7,6 +7,7 @@
 #include <QtCore/QMutex>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtPositioning/QGeoCoordinate>
 
 class QNetworkAccessManager;
@@ -77,8 +78,10 @@ private:
     void _cacheTile(const QByteArray &data, const QString &hash);
     bool _recordTileFailure(const QString &hash);
     void _failQueuedRequests();
+    // A warning the first time since heights last came, debug output after.
+    void _reportFailure(const QString &text);
     // Answers a request whose heights are all at hand.
-    static void _answer(const QueuedRequestInfo_t &request, const QList<double> &altitudes, bool error);
+    void _answer(const QueuedRequestInfo_t &request, const QList<double> &altitudes, bool error);
     static void _buildCarpet(const QList<double> &heights, int rows, int columns, bool statsOnly, double &minHeight,
                              double &maxHeight, QList<QList<double>> &carpet);
     void _lookupOrQueue(QueuedRequestInfo_t request);
@@ -95,4 +98,5 @@ private:
     qint64 _lastFailurePurge = 0;
     QNetworkAccessManager *_networkManager = nullptr;
     QString _warnedProvider;
+    QSet<QString> _reportedFailures;
 };

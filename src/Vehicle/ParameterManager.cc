@@ -115,6 +115,9 @@ quint32 rereadKey(int componentId, int index)
 // read after every fact: a fact whose metadata carries a long list of values takes far longer
 // to make than others, and a slice counted in facts would overrun on a slow machine.
 constexpr qint64 kParamFileSliceMs = 20;
+// The packed parameter file, without and with defaults.
+constexpr quint16 kParamFileMagic = 0x671B;
+constexpr quint16 kParamFileWithDefaultsMagic = 0x671C;
 constexpr int kUnlistedIndex = 65535;
 constexpr int kProgressSweepMs = 750;
 constexpr int kProgressHoldMs = 500;
@@ -1629,7 +1632,7 @@ bool ParameterManager::parseParamFile(QIODevice *device, const std::function<voi
     }
     qCDebug(ParameterManagerVerbose2Log) << "_parseParamFile: magic: 0x" << Qt::hex << magic;
     qCDebug(ParameterManagerVerbose2Log) << "_parseParamFile: num_params:" << num << "total_params:" << total;
-    if (magic != 0x671B && magic != 0x671C) {
+    if (magic != kParamFileMagic && magic != kParamFileWithDefaultsMagic) {
         qCDebug(ParameterManagerLog) << "_parseParamFile: Error: File does not start with Magic";
         return false;
     }
@@ -1729,6 +1732,10 @@ bool ParameterManager::parseParamFile(QIODevice *device, const std::function<voi
         entry.value = readValue();
         if (hasDefault) {
             entry.defaultValue = readValue();
+        } else if (magic == kParamFileWithDefaultsMagic) {
+            // A file with defaults carries a default only where it differs from the value: without
+            // one the parameter is at its default, and a later write shows as modified at once.
+            entry.defaultValue = entry.value;
         }
         // A value or default cut short is a broken file: nothing of this parameter is applied.
         if (stream.status() != QDataStream::Ok) {
@@ -1794,8 +1801,13 @@ bool ParameterManager::_applyParamFileSlice(qint64 budgetMsecs)
         if (added) {
             fact = _newFact(componentId, entry.name, factTypes[entry.ptype - 1]);
         }
-        if (entry.defaultValue.isValid() && fact->metaData()) {
-            fact->metaData()->setRawDefaultValue(entry.defaultValue);
+        FactMetaData *metaData = fact->metaData();
+        // A parameter at its default may lie outside the published range (FENCE_TOTAL 0 of 1 to
+        // 20): it is left without a default rather than warned about at every load.
+        if (entry.defaultValue.isValid() && metaData
+            && (entry.defaultValue != entry.value
+                || (metaData->isInRawMinLimit(entry.value) && metaData->isInRawMaxLimit(entry.value)))) {
+            metaData->setRawDefaultValue(entry.defaultValue);
         }
         if (added) {
             _queueNewFact(componentId, fact);

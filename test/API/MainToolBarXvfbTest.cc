@@ -242,6 +242,8 @@ void MainToolBarXvfbTest::gpsAndBatteries()
     QCOMPARE(find(QStringLiteral("gpsLock"))->property("valueText").toString(), QStringLiteral("3D RTK GPS Lock (fixed)"));
     QVERIFY2(find(QStringLiteral("gpsHdop"))->property("valueText").toString().startsWith(QLatin1String("1.4")),
              qPrintable(find(QStringLiteral("gpsHdop"))->property("valueText").toString()));
+    // A course is read with its unit (cog 9000 is 90 degrees).
+    QCOMPARE(find(QStringLiteral("gpsCourseOverGround"))->property("valueText").toString(), QStringLiteral("90.0 deg"));
     screenshot(QStringLiteral("gps-page"));
     QVERIFY(closeDrawer());
 

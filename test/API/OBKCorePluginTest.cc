@@ -9,6 +9,7 @@
 
 #include "common/OBKTestMain.h"
 
+#include <QtGui/QImage>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
@@ -131,6 +132,9 @@ void OBKCorePluginTest::analyzePagesAreBuiltOnce()
         QVERIFY(page);
         QCOMPARE(second.at(i).value<QmlComponentInfo *>(), page);
         QCOMPARE(page->url().scheme(), QStringLiteral("qrc"));
+        // Both name files the program carries: a button whose icon was missing showed its title alone.
+        QVERIFY2(QFile::exists(QLatin1Char(':') + page->url().path()), qPrintable(page->url().toString()));
+        QVERIFY2(!QImage(QLatin1Char(':') + page->icon().path()).isNull(), qPrintable(page->icon().toString()));
         if (!page->requiresVehicle()) {
             withoutVehicle.append(page->title());
         }

@@ -1,8 +1,14 @@
 #include "GeoTag/GeoTagTestFiles.h"
 #include "QmlControls/OBKFileDialogController.h"
 #include "QmlControls/OBKPalette.h"
+#include "Settings/AppSettings.h"
+#include "Settings/SettingsManager.h"
+#include "Settings/SettingsTestHelpers.h"
 #include "Vehicle/MainWindowVehicleTest.h"
+#include "Vehicle/MultiVehicleManager.h"
+#include "Vehicle/Vehicle.h"
 #include "common/OBKTestMain.h"
+#include "common/SitlVehicle.h"
 #include "common/XvfbRun.h"
 
 #include <QtCore/QDir>
@@ -15,6 +21,8 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
+
+#include <functional>
 
 // The Analyze view in the program's main window on a real X server, reached from the view
 // chooser: which pages wait for a vehicle, the onboard logs and vibration pages over the scripted
@@ -31,9 +39,14 @@ private slots:
     void init();
     void cleanup();
     void vehiclePagesWaitForAVehicle();
+    void pageButtonsShowTheirIcons();
     void onboardLogsListedAndDownloaded();
+    void onboardLogFolderDialogTakesTheLogsFolder();
     void vibration();
     void consoleTalksToTheShell();
+    void consoleSaysTheShellIsSilent();
+    void consoleOnTheArduPilotCopter();
+    void messageViewShowsEveryField();
     void messageViewChartsAField();
     void messageViewSetsARate();
     void logViewerPopsOut();
@@ -43,6 +56,9 @@ private:
     static constexpr const char *envFlag = "OBK_ANALYZE_VIEW_ON_DISPLAY";
 
     bool openAnalyzeView();
+    // Types "help" into the console and waits, on the program's clock, for the notice that the
+    // shell has not answered; keeps a screenshot of it.
+    void helpGoesUnanswered(const QString &screenshotName);
     QString text(const QString &name) const
     {
         QQuickItem *item = find(name);
@@ -91,6 +107,44 @@ void AnalyzeViewXvfbTest::vehiclePagesWaitForAVehicle()
     QVERIFY(shown(QStringLiteral("onboardLogPage")));
     QVERIFY(!find(QStringLiteral("analyzeRequiresVehicle"))->isVisible());
     screenshot(QStringLiteral("onboard-logs"));
+}
+
+void AnalyzeViewXvfbTest::pageButtonsShowTheirIcons()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QVERIFY(openAnalyzeView());
+    // Each page's button shows its icon beside its title; three of the icons were missing files.
+    const QVariantList pages = find(QStringLiteral("analyzeView"))->property("pages").toList();
+    QCOMPARE(pages.size(), 6);
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        QQuickItem *button = shown(QStringLiteral("analyzePageButton_%1").arg(i));
+        QVERIFY(button);
+        QQuickItem *icon = nullptr;
+        QQuickItem *title = nullptr;
+        const std::function<void(QQuickItem *)> look = [&](QQuickItem *item) {
+            for (QQuickItem *child : item->childItems()) {
+                if (!icon && child->inherits("QQuickImage") && child->isVisible()) {
+                    icon = child;
+                }
+                if (!title && child->inherits("QQuickText") && child->isVisible()) {
+                    title = child;
+                }
+                look(child);
+            }
+        };
+        look(button);
+        QVERIFY2(icon, qPrintable(button->property("text").toString()));
+        // The title beside it is whole ("MAVLink Inspector" ran past the column).
+        QVERIFY(title);
+        QVERIFY2(title->mapToItem(button, QPointF(title->property("contentWidth").toReal(), 0)).x() <= button->width(),
+                 qPrintable(title->property("text").toString()));
+        // 1 is Image.Ready: a missing file leaves it at Error with nothing painted.
+        QTRY_COMPARE_WITH_TIMEOUT(icon->property("status").toInt(), 1, kWaitMs);
+        QVERIFY(icon->property("paintedWidth").toReal() > 0);
+    }
+    screenshot(QStringLiteral("page-buttons"));
 }
 
 void AnalyzeViewXvfbTest::onboardLogsListedAndDownloaded()
@@ -147,6 +201,59 @@ void AnalyzeViewXvfbTest::onboardLogsListedAndDownloaded()
     screenshot(QStringLiteral("onboard-logs-downloaded"));
 }
 
+void AnalyzeViewXvfbTest::onboardLogFolderDialogTakesTheLogsFolder()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    // A fresh save folder: its Logs folder is empty, as on a first flight.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    SettingsTestHelpers::setSavePath(dir.filePath(QStringLiteral("Orbisk")));
+    const QString logs = SettingsManager::instance()->appSettings()->logSavePath();
+    QVERIFY(QDir(logs).exists());
+    QFile small(dir.filePath(QStringLiteral("small.bin")));
+    QVERIFY(small.open(QIODevice::WriteOnly));
+    small.write(QByteArray(3000, 'y'));
+    small.close();
+    const QJsonArray entries{QJsonObject{{"id", 1}, {"file", small.fileName()}, {"time", 1588842301}}};
+
+    QVERIFY(openAnalyzeView());
+    QVERIFY(startVehicle({{"autopilot", 3}, {"type", 2}, {"heartbeatMs", 250}, {"logs", QJsonObject{{"entries", entries}}}}));
+    QVERIFY(clickShown(QStringLiteral("analyzePageButton_1")));
+    QQuickItem *list = shown(QStringLiteral("onboardLogList"));
+    QVERIFY(list);
+    QQuickItem *entry = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(entry = XvfbRun::findVisible(list, QStringLiteral("onboardLogSelect_0")), kWaitMs);
+    XvfbRun::click(entry);
+    QTRY_VERIFY_WITH_TIMEOUT(entry->property("checked").toBool(), kWaitMs);
+
+    // The dialog opens in the Logs folder, and that folder can be chosen as it is.
+    QVERIFY(clickShown(QStringLiteral("onboardLogDownload")));
+    const auto openButton = [this]() -> QQuickItem * {
+        QQuickItem *found = nullptr;
+        const std::function<void(QQuickItem *)> look = [&](QQuickItem *item) {
+            for (QQuickItem *child : item->childItems()) {
+                if (!found && child->isVisible() && child->inherits("QQuickAbstractButton")
+                    && child->property("text").toString().remove(QLatin1Char('&')) == QLatin1String("Open")) {
+                    found = child;
+                }
+                look(child);
+            }
+        };
+        look(_window->contentItem());
+        return found;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(openButton(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(openButton()->isEnabled(), kWaitMs);
+    screenshot(QStringLiteral("onboard-logs-folder"));
+    QVERIFY(XvfbRun::clickWhenStill(_window.get(), openButton, kWaitMs));
+    QQuickItem *status = find(QStringLiteral("onboardLogStatus_0"));
+    QVERIFY(status);
+    QVERIFY(advanceUntil([&] { return status->property("text").toString() == QLatin1String("Downloaded"); }, 120000));
+    QCOMPARE(QDir(logs).entryList(QDir::Files).size(), 1);
+}
+
 void AnalyzeViewXvfbTest::vibration()
 {
     if (!onDisplay()) {
@@ -170,6 +277,24 @@ void AnalyzeViewXvfbTest::vibration()
     // 120 is past the top of the bar: it is full, no more.
     QQuickItem *bar = find(QStringLiteral("vibrationBarX"));
     QCOMPARE(bar->property("fill").toDouble(), 1.0);
+    // The marks have their values beside them, level with the bars.
+    QQuickItem *scale = shown(QStringLiteral("vibrationScale"));
+    QVERIFY(scale);
+    QStringList marks;
+    const std::function<void(QQuickItem *)> look = [&](QQuickItem *item) {
+        for (QQuickItem *child : item->childItems()) {
+            if (child->isVisible() && child->inherits("QQuickText") && !child->property("text").toString().trimmed().isEmpty()) {
+                marks.append(child->property("text").toString());
+                const qreal middle = child->mapToItem(bar, QPointF(0, child->height() / 2)).y();
+                if (child->property("text").toString() == QLatin1String("30")) {
+                    QVERIFY(qAbs(middle - bar->height() * 2 / 3) < 2);
+                }
+            }
+            look(child);
+        }
+    };
+    look(scale);
+    QCOMPARE(marks, (QStringList{"0", "30", "60", "90"}));
     screenshot(QStringLiteral("vibration-120"));
 }
 
@@ -213,6 +338,80 @@ void AnalyzeViewXvfbTest::consoleTalksToTheShell()
     screenshot(QStringLiteral("console"));
 }
 
+void AnalyzeViewXvfbTest::consoleSaysTheShellIsSilent()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QVERIFY(openAnalyzeView());
+    // An ArduPilot copter has no shell: it answers nothing at all.
+    QVERIFY(startVehicle({{"autopilot", 3}, {"type", 2}, {"heartbeatMs", 250}, {"shell", false}}));
+    helpGoesUnanswered(QStringLiteral("console-no-shell"));
+}
+
+void AnalyzeViewXvfbTest::helpGoesUnanswered(const QString &screenshotName)
+{
+    QVERIFY(clickShown(QStringLiteral("analyzePageButton_3")));
+    QQuickItem *screen = shown(QStringLiteral("mavlinkConsoleScreen"));
+    QVERIFY(screen);
+    QVERIFY(!find(QStringLiteral("mavlinkConsoleNoAnswer"))->isVisible());
+    XvfbRun::click(screen);
+    for (const char c : QByteArray("help")) {
+        QTest::keyClick(_window.get(), c);
+    }
+    QTest::keyClick(_window.get(), Qt::Key_Return);
+    QVERIFY(advanceUntil([&] { return find(QStringLiteral("mavlinkConsoleNoAnswer"))->isVisible(); }));
+    QVERIFY(shown(QStringLiteral("mavlinkConsoleNoAnswer")));
+    screenshot(screenshotName);
+}
+
+void AnalyzeViewXvfbTest::consoleOnTheArduPilotCopter()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    // The real ArduPilot copter: it offers no shell over MAVLink, and says nothing back.
+    QVERIFY(openAnalyzeView());
+    quint16 port = 0;
+    QVERIFY(_fixture->udpLink(QStringLiteral("SITL copter"), false, &port));
+    SitlVehicle copter;
+    QString error;
+    QVERIFY2(copter.start(SitlVehicle::Kind::Copter, port, &error), qPrintable(error));
+    // Its first HEARTBEAT takes seconds, far more on a loaded machine.
+    QTRY_VERIFY2_WITH_TIMEOUT(MultiVehicleManager::instance()->getVehicleById(1), copter.output().right(2000).constData(),
+                              120000);
+    Vehicle *vehicle = MultiVehicleManager::instance()->getVehicleById(1);
+    QVERIFY(advanceUntil([&] { return MultiVehicleManager::instance()->activeVehicle() == vehicle; }));
+    QVERIFY(vehicle->apmFirmware());
+    helpGoesUnanswered(QStringLiteral("console-ardupilot-copter"));
+}
+
+void AnalyzeViewXvfbTest::messageViewShowsEveryField()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QVERIFY(openAnalyzeView());
+    // At 1280x720 the list of fields was a box some five rows high over an empty area.
+    _window->resize(1280, 720);
+    QVERIFY(startVehicle({{"autopilot", 12}, {"type", 2}, {"heartbeatMs", 250}}));
+    QVERIFY(clickShown(QStringLiteral("analyzePageButton_4")));
+    QVERIFY(shown(QStringLiteral("mavlinkMessageViewPage")));
+    _peer->command({{"do", "send"}, {"name", "ATTITUDE"}, {"fields", QJsonObject{{"roll", 0.25}}}});
+    _peer->command({{"do", "send"}, {"name", "GLOBAL_POSITION_INT"},
+                    {"fields", QJsonObject{{"lat", 473977420}, {"lon", 85455940}, {"alt", 488000}}}});
+    QVERIFY(clickShown(QStringLiteral("messageViewMessage_GLOBAL_POSITION_INT")));
+    QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("messageViewMessageName")), QStringLiteral("GLOBAL_POSITION_INT (33)"),
+                              kWaitMs);
+    QQuickItem *fields = shown(QStringLiteral("messageViewFields"));
+    QVERIFY(fields);
+    QTRY_COMPARE_WITH_TIMEOUT(fields->property("count").toInt(), 9, kWaitMs);
+    // Every field in view, none left to scroll to.
+    QTRY_VERIFY_WITH_TIMEOUT(fields->height() + 1 >= fields->property("contentHeight").toReal(), kWaitMs);
+    QVERIFY(shown(QStringLiteral("messageViewPlot0_hdg")));
+    screenshot(QStringLiteral("message-view-fields"));
+}
+
 void AnalyzeViewXvfbTest::messageViewChartsAField()
 {
     if (!onDisplay()) {
@@ -238,6 +437,11 @@ void AnalyzeViewXvfbTest::messageViewChartsAField()
     QVERIFY(panel && panel->isVisible());
     QVERIFY(!find(QStringLiteral("messageViewChartPanel1"))->isVisible());
     QVERIFY(!find(QStringLiteral("messageViewChartHint"))->isVisible());
+    // The list of a long message leaves the chart room to be read.
+    QQuickItem *page = find(QStringLiteral("mavlinkMessageViewPage"));
+    QTRY_VERIFY2_WITH_TIMEOUT(panel->height() >= page->height() / 4,
+                              qPrintable(QStringLiteral("chart %1 high on a page %2 high").arg(panel->height()).arg(page->height())),
+                              kWaitMs);
     const auto pointCount = [panel] {
         const QJSValue plotted = panel->property("_plotted").value<QJSValue>();
         QObject *series = plotted.property(0).property("series").toQObject();

@@ -18,6 +18,8 @@
 #include <QtNetwork/QHostAddress>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
+#include <QtGui/QColor>
+#include <QtGui/QImage>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtCore/QRegularExpression>
@@ -26,6 +28,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -43,6 +46,17 @@ QJsonArray bridgeText(const QString &base, const QByteArray &text)
     }
     return words;
 }
+// How far apart two colours read, from 1 (the same) to 21 (black on white).
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &color) {
+        const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+    };
+    const double lighter = std::max(luminance(a), luminance(b));
+    const double darker = std::min(luminance(a), luminance(b));
+    return (lighter + 0.05) / (darker + 0.05);
+}
 } // namespace
 
 // The PX4 setup pages in the program's main window on Xvfb, reached by clicks, with a scripted
@@ -58,6 +72,7 @@ private slots:
     void cleanup();
     void pagesFromTheMainWindow();
     void actuatorsFromTheMainWindow();
+    void pagesReadAsShown();
     void motorsIdentifiedInTheWindow();
     void deniedTestInTheWindow();
     void wifiBridgeAndSyslinkPages();
@@ -92,6 +107,8 @@ private:
 
 void PX4SetupPagesXvfbTest::initTestCase()
 {
+    // Room for the wide window of a case.
+    XvfbRun::setScreenSize(1920, 1080);
     _view.prepareProcess();
     if (XvfbRun::onDisplay(envFlag)) {
         XvfbRun::freshWindowSettings();
@@ -260,6 +277,88 @@ void PX4SetupPagesXvfbTest::pagesFromTheMainWindow()
     QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join('\n')));
 }
 
+// What the pages show reads as it is, at 1920 x 1080: a long failsafe action goes under its
+// label rather than beside a wrapped one; the sidebar keeps its width as pages open their
+// sections; the derivative gain's ruler carries labels; the orientations' hint stands out from
+// what it is drawn on.
+void PX4SetupPagesXvfbTest::pagesReadAsShown()
+{
+    if (!_view.onDisplay()) {
+        return;
+    }
+    QVERIFY(openView());
+    _view.window()->resize(1920, 1080);
+    _peer->manager()->getParameter(-1, QStringLiteral("SYS_AUTOSTART"))->setRawValue(4001);
+    _peer->manager()->getParameter(-1, QStringLiteral("COM_LOW_BAT_ACT"))->setRawValue(3);
+    QVERIFY(clickShown(QStringLiteral("vehicleConfig_summary")));
+    QQuickItem *safety = shown(QStringLiteral("vehicleSummary_tile_Safety"));
+    QVERIFY(safety);
+    QQuickItem *label = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (label = XvfbRun::findVisible(safety, QString(), QStringLiteral("Low Battery Failsafe"))),
+        kWaitMs);
+    QQuickItem *value = XvfbRun::findVisible(label->parentItem(), QStringLiteral("summaryRow_value"));
+    QVERIFY(value);
+    QCOMPARE(value->property("text").toString(), QStringLiteral("Return at critical level, land at emergency level"));
+    QTRY_COMPARE_WITH_TIMEOUT(label->property("lineCount").toInt(), 1, kWaitMs);
+    QVERIFY(!value->property("truncated").toBool());
+    screenshot(QStringLiteral("summary-wide"));
+
+    // Every page opened with its sections: the sidebar and the page beside it stay where they were.
+    QQuickItem *sidebar = shown(QStringLiteral("vehicleConfig_sidebarFlickable"));
+    QQuickItem *page = find(QStringLiteral("vehicleConfig_panelLoader"));
+    QVERIFY(sidebar && page);
+    const qreal sidebarWidth = sidebar->width();
+    const qreal pageLeft = page->mapToScene(QPointF()).x();
+    for (const char *name : {"vehicleConfig_comp_FlightModes", "vehicleConfig_comp_Power", "vehicleConfig_comp_Safety",
+                             "vehicleConfig_comp_Sensors"}) {
+        QVERIFY2(clickShown(QString::fromLatin1(name)), name);
+    }
+    QVERIFY(shown(QStringLiteral("vehicleConfig_section_UAVCANBusConfiguration")));
+    QVERIFY(shown(QStringLiteral("vehicleConfig_section_RC/JoystickLossFailsafe")));
+    QCOMPARE(sidebar->width(), sidebarWidth);
+    QCOMPARE(page->mapToScene(QPointF()).x(), pageLeft);
+
+    // The orientations' hint, in the page's text colour on its own box.
+    QVERIFY(clickShown(QStringLiteral("vehicleConfig_section_Orientations")));
+    QQuickItem *hint = shown(QStringLiteral("sensorsSetup_statusLog"));
+    QVERIFY(hint);
+    const QImage window = _view.window()->grabWindow();
+    const QPointF corner = hint->mapToScene(QPointF(hint->width() - 3, hint->height() - 3));
+    const QColor behind = window.pixelColor(corner.toPoint());
+    const QColor ink = hint->property("color").value<QColor>();
+    QVERIFY2(contrastRatio(ink, behind) >= 4.5, qPrintable(ink.name() + QStringLiteral(" on ") + behind.name()));
+    screenshot(QStringLiteral("sensors-orientations"));
+
+    // Manual tuning: each gain's ruler shows values beside its pointer.
+    QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_PIDTuning")));
+    QVERIFY(shown(QStringLiteral("px4Tuning_chart")));
+    QQuickItem *manual = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (manual = XvfbRun::findVisible(_view.window()->contentItem(), QString(), QStringLiteral("Use manual tuning"))), kWaitMs);
+    XvfbRun::click(manual);
+    QQuickItem *controls = shown(QStringLiteral("pidTuning_controls"));
+    QVERIFY(controls);
+    QStringList sliders;
+    QTRY_VERIFY_WITH_TIMEOUT((sliders = XvfbRun::visibleNames(controls, QStringLiteral("pidTuning_slider_"))).size() == 3,
+                             kWaitMs);
+    QVERIFY(sliders.contains(QStringLiteral("pidTuning_slider_MC_ROLLRATE_D")));
+    QVERIFY(OBKTest::waitForFrameSwap(_view.window(), kWaitMs));
+    QStringList unlabelled;
+    for (const QString &name : std::as_const(sliders)) {
+        const QStringList labels = XvfbRun::visibleNames(find(name), QStringLiteral("tickLabel"));
+        if (labels.size() < 2) {
+            unlabelled << name;
+        }
+    }
+    QVERIFY2(unlabelled.isEmpty(), qPrintable(unlabelled.join(QStringLiteral(", "))));
+    screenshot(QStringLiteral("tuning-manual"));
+    // On a smaller window the gains scroll: the clipboard's buttons were cut off at its foot.
+    _view.window()->resize(1280, 800);
+    QTRY_VERIFY_WITH_TIMEOUT(controls->height() < 800, kWaitMs);
+    screenshot(QStringLiteral("tuning-manual-small"));
+}
+
 void PX4SetupPagesXvfbTest::actuatorsFromTheMainWindow()
 {
     if (!_view.onDisplay()) {
@@ -268,7 +367,16 @@ void PX4SetupPagesXvfbTest::actuatorsFromTheMainWindow()
     const QString metadata = QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/actuators.sitl-2023.json");
     QFile file(metadata);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    // The quad's geometry names its help page, as newer metadata does.
+    QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    QJsonObject mixer = root.value("mixer_v1").toObject();
+    QJsonArray geometries = mixer.value("config").toArray();
+    QJsonObject quad = geometries.first().toObject();
+    quad.insert("help-url", "https://docs.example.invalid/multicopter");
+    geometries.replace(0, quad);
+    mixer.insert("config", geometries);
+    root.insert("mixer_v1", mixer);
+    const QJsonDocument document(root);
     QVERIFY(_view.open({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/PX4.OfflineEditing.params")},
                         {"hash", true},
                         {"list", QJsonArray{QJsonObject{{"name", "SYS_CTRL_ALLOC"}, {"value", 1}}}}},
@@ -283,6 +391,11 @@ void PX4SetupPagesXvfbTest::actuatorsFromTheMainWindow()
     QVERIFY(shown(QStringLiteral("actuatorOutputPanel")));
     QVERIFY(shown(QStringLiteral("actuatorSlider_101")));
     QVERIFY(shown(QStringLiteral("identifyMotorsButton")));
+    // The help link in the palette's link colour (the check of the screenshot finds one drawn in
+    // rich text's own dark blue).
+    QQuickItem *help = shown(QStringLiteral("actuatorGeometryHelp"));
+    QVERIFY(help);
+    QVERIFY(help->property("text").toString().contains(QLatin1String("docs.example.invalid/multicopter")));
     screenshot(QStringLiteral("actuators"));
 
     // The safety switch enables the sliders and disables the output and geometry configuration.

@@ -12,13 +12,47 @@
 #include "Utilities/Time/OBKManualClock.h"
 
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QTcpServer>
+#include <QtPositioning/QGeoCoordinate>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
+#include <QtQml/QQmlNetworkAccessManagerFactory>
 #include <QtTest/QTest>
 
 #include <memory>
+
+// The maps' network, keeping every transfer it starts, so that a test can cut one off as Qt's
+// transfer time-out does.
+class OfflineTestNetwork : public QNetworkAccessManager
+{
+public:
+    using QNetworkAccessManager::QNetworkAccessManager;
+    QList<QPointer<QNetworkReply>> replies;
+
+protected:
+    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *data) override
+    {
+        QNetworkReply *reply = QNetworkAccessManager::createRequest(op, request, data);
+        replies.append(reply);
+        return reply;
+    }
+};
+
+class OfflineTestNetworkFactory : public QQmlNetworkAccessManagerFactory
+{
+public:
+    QNetworkAccessManager *create(QObject *parent) override
+    {
+        auto *network = new OfflineTestNetwork(parent);
+        networks.append(network);
+        return network;
+    }
+    QList<QPointer<OfflineTestNetwork>> networks;
+};
 
 // A map whose tile host refuses every connection, as a field laptop without internet sees it
 // (a closed local port stands for the host): the log hears of it once, then once a minute,
@@ -33,14 +67,18 @@ private slots:
     void init();
     void unreachableHostIsToldOncePerMinute();
     void tilesArrivingClearTheNotice();
+    void transfersCutOffKeepTheNotice();
 
 private:
     std::unique_ptr<OBKTiledMapItem> _map();
     // Pans once and waits until the new view's tiles have had their answers.
     bool _panAndSettle(OBKTiledMapItem &map);
+    // The transfers of the maps' network that are still running.
+    QList<QNetworkReply *> _runningTransfers() const;
 
     OBKHttpTestServer _server;
     QTemporaryDir _dir;
+    OfflineTestNetworkFactory _networks;
     QQmlEngine _engine;
     QString _closedOrigin;
 };
@@ -48,6 +86,7 @@ private:
 void MapTilesOfflineTest::initTestCase()
 {
     SettingsManager::instance()->init();
+    _engine.setNetworkAccessManagerFactory(&_networks);
     QVERIFY(_server.start());
     OBKMapEngine::instance()->init(_dir.filePath(QStringLiteral("cache.db")));
     QTcpServer probe;
@@ -137,6 +176,39 @@ void MapTilesOfflineTest::tilesArrivingClearTheNotice()
     TileTestSupport::useCustomUrl(_server, QStringLiteral("/xyz/{z}/{x}/{y}.png"));
     QVERIFY(_panAndSettle(*map));
     QTRY_VERIFY_WITH_TIMEOUT(!map->tilesUnavailable(), 30000);
+}
+
+QList<QNetworkReply *> MapTilesOfflineTest::_runningTransfers() const
+{
+    QList<QNetworkReply *> running;
+    for (const QPointer<OfflineTestNetwork> &network : _networks.networks) {
+        for (const QPointer<QNetworkReply> &reply : network ? network->replies : QList<QPointer<QNetworkReply>>{}) {
+            if (reply && reply->isRunning()) {
+                running.append(reply);
+            }
+        }
+    }
+    return running;
+}
+
+void MapTilesOfflineTest::transfersCutOffKeepTheNotice()
+{
+    std::unique_ptr<OBKTiledMapItem> map = _map();
+    QVERIFY(map);
+    QTRY_VERIFY_WITH_TIMEOUT(map->tilesUnavailable(), 30000);
+
+    // A host that never finishes a tile: each transfer runs until it is cut off.
+    TileTestSupport::useCustomUrl(_server, QStringLiteral("/slow?tile={z}-{x}-{y}"));
+    // A place no case looked at before: none of its tiles is in the cache.
+    map->setCenter(QGeoCoordinate(-33.86, 151.21));
+    // Every tile asked for is on the wire (the cache is asked first, on its own thread).
+    QTRY_VERIFY_WITH_TIMEOUT(map->pendingRequests() > 0 && _runningTransfers().size() >= map->pendingRequests(), 60000);
+    // Cut off without an answer, as the transfer time-out does: no tile came, the notice stays.
+    for (QNetworkReply *transfer : _runningTransfers()) {
+        transfer->abort();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(map->pendingRequests(), 0, 30000);
+    QVERIFY(map->tilesUnavailable());
 }
 
 OBK_REGISTER_TEST(MapTilesOfflineTest);

@@ -1,5 +1,6 @@
 #include "QmlControls/OBKMapPalette.h"
 #include "QmlControls/OBKPalette.h"
+#include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 
 #include <QtQml/QQmlComponent>
@@ -8,6 +9,7 @@
 #include <QtTest/QTest>
 
 #include <memory>
+#include <utility>
 
 // The process-wide theme and colour table shared by every palette, read through
 // C++ and through QML.
@@ -22,6 +24,8 @@ private slots:
     void colorListsIgnoreThemeGroupAndAlpha_data();
     void colorListsIgnoreThemeGroupAndAlpha();
     void colorNamesInTableOrder();
+    void disabledTextReadableOnItsPanels_data();
+    void disabledTextReadableOnItsPanels();
     void themeSwitchNotifiesEachPaletteOnce();
     void unknownThemeIsIgnored();
     void colorGroupWriteNotifiesOnlyThatPalette();
@@ -44,9 +48,9 @@ void OBKPaletteTest::colorForThemeAndGroup_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("text light enabled") << QByteArray("text") << int(OBKPalette::Light) << true << "#333333";
-    QTest::newRow("text light disabled") << QByteArray("text") << int(OBKPalette::Light) << false << "#9d9d9d";
+    QTest::newRow("text light disabled") << QByteArray("text") << int(OBKPalette::Light) << false << "#767676";
     QTest::newRow("text dark enabled") << QByteArray("text") << int(OBKPalette::Dark) << true << "#ffffff";
-    QTest::newRow("text dark disabled") << QByteArray("text") << int(OBKPalette::Dark) << false << "#707070";
+    QTest::newRow("text dark disabled") << QByteArray("text") << int(OBKPalette::Dark) << false << "#b4b4b4";
     QTest::newRow("window light") << QByteArray("window") << int(OBKPalette::Light) << true << "#ffffff";
     QTest::newRow("window dark") << QByteArray("window") << int(OBKPalette::Dark) << true << "#222222";
     QTest::newRow("button dark enabled") << QByteArray("button") << int(OBKPalette::Dark) << true << "#626270";
@@ -89,7 +93,7 @@ void OBKPaletteTest::colorListsIgnoreThemeGroupAndAlpha_data()
     QTest::addColumn<QStringList>("expected");
 
     // Order: light enabled, light disabled, dark enabled, dark disabled.
-    QTest::newRow("text") << QByteArray("textColors") << QStringList{"#333333", "#9d9d9d", "#ffffff", "#707070"};
+    QTest::newRow("text") << QByteArray("textColors") << QStringList{"#333333", "#767676", "#ffffff", "#b4b4b4"};
     QTest::newRow("alpha dropped") << QByteArray("windowTransparentColors")
                                    << QStringList{"#ffffff", "#ffffff", "#222222", "#222222"};
     QTest::newRow("keyword green") << QByteArray("surveyPolygonInteriorColors")
@@ -130,6 +134,36 @@ void OBKPaletteTest::colorNamesInTableOrder()
     }
 }
 
+void OBKPaletteTest::disabledTextReadableOnItsPanels_data()
+{
+    QTest::addColumn<int>("theme");
+    QTest::addColumn<QByteArray>("panel");
+
+    for (const auto &[theme, themeName] : {std::pair{OBKPalette::Light, "light"}, std::pair{OBKPalette::Dark, "dark"}}) {
+        // The panels labels are laid on; the current mission item's editor hid its disabled
+        // gimbal fields' labels.
+        for (const char *panel : {"window", "windowShade", "missionItemEditor"}) {
+            QTest::addRow("%s %s", themeName, panel) << int(theme) << QByteArray(panel);
+        }
+    }
+}
+
+// A disabled label can still be read on the panel it lies on, and still reads as disabled.
+void OBKPaletteTest::disabledTextReadableOnItsPanels()
+{
+    QFETCH(int, theme);
+    QFETCH(QByteArray, panel);
+
+    OBKPalette::setGlobalTheme(static_cast<OBKPalette::Theme>(theme));
+    OBKPalette enabled;
+    OBKPalette disabled;
+    disabled.setColorGroupEnabled(false);
+    const QColor background = enabled.property(panel.constData()).value<QColor>();
+    const double onPanel = OBKTest::contrastRatio(disabled.text(), background);
+    QVERIFY2(onPanel >= 3.0, qPrintable(QStringLiteral("%1 on %2: %3:1").arg(disabled.text().name(), background.name()).arg(onPanel, 0, 'f', 2)));
+    QVERIFY2(OBKTest::contrastRatio(disabled.text(), enabled.text()) >= 1.5, qPrintable(disabled.text().name()));
+}
+
 void OBKPaletteTest::themeSwitchNotifiesEachPaletteOnce()
 {
     OBKPalette first;
@@ -146,7 +180,7 @@ void OBKPaletteTest::themeSwitchNotifiesEachPaletteOnce()
     QCOMPARE(secondSpy.count(), 1);
     QCOMPARE(OBKPalette::globalTheme(), OBKPalette::Light);
     QCOMPARE(first.window().name(), QStringLiteral("#ffffff"));
-    QCOMPARE(second.text().name(), QStringLiteral("#9d9d9d"));
+    QCOMPARE(second.text().name(), QStringLiteral("#767676"));
 
     OBKPalette::setGlobalTheme(OBKPalette::Light);
     QCOMPARE(firstSpy.count(), 1);
@@ -198,7 +232,7 @@ void OBKPaletteTest::colorWriteChangesOneEntryAndNotifiesAll()
     another.setColorGroupEnabled(false);
     QCOMPARE(another.text().name(), QStringLiteral("#123456"));
     // The table lives for the run: put the default back for the other tests.
-    disabled.set_text(QColor(QStringLiteral("#9d9d9d")));
+    disabled.set_text(QColor(QStringLiteral("#767676")));
 }
 
 void OBKPaletteTest::destroyedPaletteIsNotNotified()
@@ -250,7 +284,7 @@ void OBKPaletteTest::qmlModule()
     QVERIFY2(item, qPrintable(component.errorString()));
 
     OBKPalette::setGlobalTheme(OBKPalette::Light);
-    QCOMPARE(item->property("textColor").value<QColor>().name(), QStringLiteral("#9d9d9d"));
+    QCOMPARE(item->property("textColor").value<QColor>().name(), QStringLiteral("#767676"));
     item->setProperty("controlEnabled", true);
     QCOMPARE(item->property("textColor").value<QColor>().name(), QStringLiteral("#333333"));
     QMetaObject::invokeMethod(item.get(), "goIndoors");

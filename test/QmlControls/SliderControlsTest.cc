@@ -169,6 +169,10 @@ void SliderControlsTest::tickLabelsKeepApart_data()
                                            << -1;
     QTest::newRow("labels wider than a step")
         << QByteArray("from: 10000; to: 10001; value: 10000.5; majorTickStepSize: 0.00001; decimalPlaces: 5") << 0;
+    // A derivative gain's scale as the tuning pages set it: the labels, barely wider than a step,
+    // were left out on every second tick, and none showed.
+    QTest::newRow("four decimals") << QByteArray("from: 0.0004; to: 0.01; value: 0.003; majorTickStepSize: 0.0002; decimalPlaces: 4")
+                                   << 1;
     // A value of many decimals: its box is wider than a step and stood on its neighbours' labels.
     QTest::newRow("pointer wider than a step")
         << QByteArray("from: 0; to: 0.5; value: 0.135; majorTickStepSize: 0.025; decimalPlaces: 6") << -1;

@@ -28,6 +28,7 @@ private slots:
     void init();
     void cleanup();
     void signInStoresTokenAndNeverLogsSecrets();
+    void twoFactor_data();
     void twoFactor();
     void twoFactorExpired();
     void signInRefused_data();
@@ -129,10 +130,25 @@ void SarvoAuthClientTest::signInStoresTokenAndNeverLogsSecrets()
     }
 }
 
+void SarvoAuthClientTest::twoFactor_data()
+{
+    QTest::addColumn<QJsonObject>("rejection");
+    QTest::addColumn<QString>("errorType");
+    QTest::addColumn<QString>("errorMessage");
+
+    QTest::newRow("server's message") << QJsonObject{{"status", "fail"}, {"type", "bad_code"}, {"message", "Wrong code"}}
+                                      << "bad_code" << "Wrong code";
+    // Without a message the operator still needs a text: the same default as the sign-in's.
+    QTest::newRow("bare rejection") << QJsonObject{{"status", "fail"}} << "http_error" << "HTTP error 400";
+}
+
 void SarvoAuthClientTest::twoFactor()
 {
+    QFETCH(QJsonObject, rejection);
+    QFETCH(QString, errorType);
+    QFETCH(QString, errorMessage);
     _peer->route(QStringLiteral("POST"), kSignIn, 200, ok({{"require2fa", true}, {"tempToken", "tmp1"}}));
-    _peer->route(QStringLiteral("POST"), kTwoFactor, 400, QJsonObject{{"status", "fail"}, {"type", "bad_code"}, {"message", "Wrong code"}});
+    _peer->route(QStringLiteral("POST"), kTwoFactor, 400, rejection);
     _peer->route(QStringLiteral("POST"), kTwoFactor, 200, ok({{"token", "tok"}, {"user", QJsonObject{{"_id", "u1"}}}}));
     _client->signIn(QStringLiteral("typed"), QStringLiteral("pw"));
     QTRY_COMPARE_WITH_TIMEOUT(_client->state(), SarvoAuthClient::Awaiting2FA, 10000);
@@ -140,9 +156,9 @@ void SarvoAuthClientTest::twoFactor()
 
     _client->submitTwoFactorCode(QStringLiteral("111111"));
     QCOMPARE(nextRequestBody(), (QJsonObject{{"token", "tmp1"}, {"code", "111111"}}));
-    QTRY_COMPARE_WITH_TIMEOUT(_client->errorType(), QStringLiteral("bad_code"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(_client->errorType(), errorType, 10000);
     QCOMPARE(_client->state(), SarvoAuthClient::Awaiting2FA);
-    QCOMPARE(_client->errorMessage(), QStringLiteral("Wrong code"));
+    QCOMPARE(_client->errorMessage(), errorMessage);
 
     _client->submitTwoFactorCode(QStringLiteral("222222"));
     QTRY_COMPARE_WITH_TIMEOUT(_client->state(), SarvoAuthClient::Ready, 10000);

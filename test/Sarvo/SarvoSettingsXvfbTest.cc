@@ -35,6 +35,7 @@ private slots:
     void init();
     void cleanup();
     void signInThroughConflict();
+    void twoFactorCodeRejected();
     void indicatorConnectsTower();
     void indicatorDialogs();
     void detectAssignsControllerInputs();
@@ -148,6 +149,41 @@ void SarvoSettingsXvfbTest::signInThroughConflict()
 
     QVERIFY(clickShown(QStringLiteral("sarvoSignOutButton")));
     QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("sarvoStatusText")), QStringLiteral("Not signed in"), kWaitMs);
+}
+
+// A code refused with no message of the server's own still tells the operator why.
+void SarvoSettingsXvfbTest::twoFactorCodeRejected()
+{
+    // A process of its own: the service reads its addresses once a process.
+    if (!onDisplay(XvfbRun::Child::Fresh)) {
+        return;
+    }
+    answer(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/signin"), 200, ok({{"require2fa", true}, {"tempToken", "tmp1"}}));
+    answer(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/2fa/validate"), 400, QJsonObject{{"status", "fail"}});
+    SettingsManager::instance()->sarvoSettings()->username()->setRawValue(QStringLiteral("pilot1"));
+
+    QVERIFY(openWindow());
+    QVERIFY(clickShown(QStringLiteral("viewSelectButton")));
+    QVERIFY(clickShown(QStringLiteral("selectView_settings")));
+    QVERIFY(clickShown(QStringLiteral("settingsButton_Sarvo")));
+    find(QStringLiteral("sarvoPassword"))->setProperty("text", QStringLiteral("pa55-W0rd"));
+    QVERIFY(clickShown(QStringLiteral("sarvoSignInButton")));
+    QQuickItem *code = shown(QStringLiteral("sarvoTwoFactorCode"));
+    QVERIFY(code);
+    QCOMPARE(text(QStringLiteral("sarvoStatusText")), QStringLiteral("Waiting for the two-factor authentication code"));
+    XvfbRun::click(code);
+    for (const char digit : QByteArray("123456")) {
+        QTest::keyClick(_window.get(), digit);
+    }
+    QCOMPARE(code->property("text").toString(), QStringLiteral("123456"));
+    QVERIFY(clickShown(QStringLiteral("sarvoSubmitCodeButton")));
+    QQuickItem *error = shown(QStringLiteral("sarvoErrorText"));
+    QVERIFY(error);
+    QCOMPARE(error->property("text").toString(), QStringLiteral("HTTP error 400"));
+    // The code can be entered again.
+    QCOMPARE(text(QStringLiteral("sarvoStatusText")), QStringLiteral("Waiting for the two-factor authentication code"));
+    QVERIFY(shown(QStringLiteral("sarvoTwoFactorCode")));
+    screenshot(QStringLiteral("two-factor-rejected"));
 }
 
 void SarvoSettingsXvfbTest::answerSessionData()

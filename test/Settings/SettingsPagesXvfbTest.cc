@@ -1,4 +1,5 @@
 #include "Vehicle/PeerVehicleFixture.h"
+#include "common/LogLineRecorder.h"
 #include "common/MainWindowFixture.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
@@ -8,9 +9,14 @@
 #include "Settings/SettingsManager.h"
 #include "Settings/SettingsTestHelpers.h"
 #include "Settings/VideoSettings.h"
+#include "Utilities/Logging/LogManager.h"
+#include "Utilities/Logging/LogModel.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QScopeGuard>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
@@ -35,11 +41,20 @@ private slots:
     void cleanup();
     void px4LogTransferSections();
     void recentVideoSources();
+    void pageListOpensOnePageAtATime();
+    void goingFromPageToPageRaisesNoScriptErrors();
+    void offlineTerrainIsOneLineInTheAppLog();
 
 private:
     static constexpr const char *envFlag = "OBK_SETTINGS_PAGES_ON_DISPLAY";
     static constexpr int kWaitMs = 60000;
     bool openSettings();
+    // Clicks an entry of the page list, scrolled into its view first.
+    bool clickInList(const QString &name);
+    QStringList visibleSections() const
+    {
+        return XvfbRun::visibleNames(_window->contentItem(), QStringLiteral("settingsSection_"));
+    }
     QStringList visibleGroups() const { return XvfbRun::visibleNames(_window->contentItem(), QStringLiteral("settingsGroup_")); }
 
     std::unique_ptr<PeerVehicleFixture> _peer;
@@ -133,6 +148,122 @@ void SettingsPagesXvfbTest::recentVideoSources()
     QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("videoSourceHistory_use1")), kWaitMs);
 
     QVERIFY(video->applyManualSource(QVariantMap()));
+}
+
+bool SettingsPagesXvfbTest::clickInList(const QString &name)
+{
+    QQuickItem *entry = shown(name);
+    QQuickItem *list = find(QStringLiteral("settings_buttonList"));
+    if (!entry || !list) {
+        return false;
+    }
+    const qreal top = entry->mapToItem(list, QPointF(0, 0)).y();
+    if (top < 0 || top + entry->height() > list->height()) {
+        const qreal end = qMax<qreal>(0, list->property("contentHeight").toReal() - list->height());
+        list->setProperty("contentY", qBound<qreal>(0, list->property("contentY").toReal() + top - list->height() / 2, end));
+    }
+    return clickShown(name);
+}
+
+void SettingsPagesXvfbTest::pageListOpensOnePageAtATime()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QVERIFY(openSettings());
+    _window->resize(1280, 720);
+    // From page to page as an operator goes: the chosen page lists its sections and the one before
+    // closes. Each page left open made the list grow past the bottom of the window.
+    const QList<QPair<QString, int>> pages = {
+        {"Fly View", 5}, {"Maps", 6}, {"Remote ID", 8}, {"NTRIP/RTK", 7}, {"Comm Links", 3}, {"Telemetry", 6}};
+    for (const auto &[key, sections] : pages) {
+        QVERIFY(clickInList(QStringLiteral("settingsButton_") + key));
+        const QString prefix = QStringLiteral("settingsSection_%1_").arg(key);
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleSections().isEmpty()
+                                     && visibleSections().filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(prefix)))
+                                            == visibleSections(),
+                                 kWaitMs);
+        QVERIFY2(visibleSections().size() <= sections, qPrintable(visibleSections().join(QLatin1Char(' '))));
+    }
+    screenshot(QStringLiteral("page-list-1280x720"));
+
+    // Its button again closes the page's list of sections and shows the whole page.
+    QVERIFY(clickInList(QStringLiteral("settingsButton_Telemetry")));
+    QTRY_VERIFY_WITH_TIMEOUT(visibleSections().isEmpty(), kWaitMs);
+    QVERIFY(shown(QStringLiteral("settingsPage_Telemetry")));
+}
+
+void SettingsPagesXvfbTest::goingFromPageToPageRaisesNoScriptErrors()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    LogLineRecorder log{QString()};
+    QVERIFY(openSettings());
+    // A page with more sections than the next one had that one asked about sections it lacks.
+    for (const auto &[key, page] : {std::pair{"Remote ID", "settingsPage_RemoteID"}, std::pair{"Maps", "settingsPage_Maps"},
+                                    std::pair{"General", "settingsPage_General"}}) {
+        QVERIFY(clickInList(QStringLiteral("settingsButton_") + QLatin1String(key)));
+        QVERIFY(shown(QLatin1String(page)));
+    }
+    // A search keeps every matching page open: from a section of one page to a section of another.
+    QQuickItem *search = shown(QStringLiteral("settings_searchField"));
+    QVERIFY(search);
+    search->setProperty("text", QStringLiteral("position"));
+    QVERIFY(clickInList(QStringLiteral("settingsSection_Remote ID_5")));
+    QVERIFY(shown(QStringLiteral("settingsPage_RemoteID")));
+    QVERIFY(clickInList(QStringLiteral("settingsSection_Fly View_0")));
+    QVERIFY(shown(QStringLiteral("settingsPage_FlyView")));
+    QTRY_COMPARE_WITH_TIMEOUT(visibleGroups(), QStringList{QStringLiteral("settingsGroup_General")}, kWaitMs);
+    screenshot(QStringLiteral("search-position"));
+    const QStringList problems = log.lines().filter(QRegularExpression(QStringLiteral("qrc:/qml/Orbisk/(AppSettings/|Controls/AppSettings)")));
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+}
+
+void SettingsPagesXvfbTest::offlineTerrainIsOneLineInTheAppLog()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    // The program's own log, as the program keeps it.
+    const QtMessageHandler before = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler(before);
+    LogManager logManager;
+    LogManager::installMessageHandler();
+    QLoggingCategory::setFilterRules(QStringLiteral("Vehicle.TerrainQueryCoordinator.debug=true"));
+    const auto restore = qScopeGuard([before] {
+        qInstallMessageHandler(before);
+        qSetMessagePattern(QString());
+        QLoggingCategory::setFilterRules(QString());
+    });
+    LogLineRecorder asked(QStringLiteral("Vehicle.TerrainQueryCoordinator"));
+
+    _peer = std::make_unique<PeerVehicleFixture>();
+    QString error;
+    QVERIFY2(_peer->start(QJsonObject(), &error, false, MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR), qPrintable(error));
+    OBKTest::setActiveVehicleNow(_peer->vehicle());
+    // Flying north, the vehicle asks for the terrain beneath it every half second; no elevation
+    // service answers here, as none does offline.
+    for (int i = 0; i < 10 && asked.count(QStringLiteral("terrain data not available")) < 4; ++i) {
+        _peer->peer().command({{"do", "send"},
+                               {"name", "GLOBAL_POSITION_INT"},
+                               {"fields", QJsonObject{{"lat", 473977420 + 1000 * i}, {"lon", 85455940}, {"alt", 488000},
+                                                      {"relative_alt", 12000}}}});
+        QVERIFY(_peer->flushFromPeer());
+        _peer->advance(600);
+    }
+    QVERIFY(asked.count(QStringLiteral("terrain data not available")) >= 3);
+
+    QVERIFY(openSettings());
+    QVERIFY(clickInList(QStringLiteral("settingsButton_App Log Viewer")));
+    QQuickItem *table = shown(QStringLiteral("appLogTable"));
+    QQuickItem *search = shown(QStringLiteral("searchField"));
+    QVERIFY(table && search);
+    search->setProperty("text", QStringLiteral("failure due to internal error"));
+    QTRY_COMPARE_WITH_TIMEOUT(logManager.model()->property("filterText").toString(),
+                              QStringLiteral("failure due to internal error"), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(table->property("rows").toInt(), 1, kWaitMs);
+    screenshot(QStringLiteral("app-log-terrain-offline"));
 }
 
 OBK_REGISTER_TEST(SettingsPagesXvfbTest);

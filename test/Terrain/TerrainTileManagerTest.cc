@@ -43,6 +43,7 @@ private slots:
     void batchesGatherAndFollowEachOther();
     void queriesLeftBehindAFailedBatchAnswer();
     void unknownProviderFailsWithOneWarning();
+    void repeatedFailuresWarnOnceUntilHeightsCome();
     void batchesNeverSplitARequest_data();
     void batchesNeverSplitARequest();
     void polylinesGoLegByLeg();
@@ -361,6 +362,44 @@ void TerrainTileManagerTest::unknownProviderFailsWithOneWarning()
     }
     provider->setRawValue(saved);
     QCOMPARE(log.count(QStringLiteral("elevation provider not found:")), 1);
+}
+
+void TerrainTileManagerTest::repeatedFailuresWarnOnceUntilHeightsCome()
+{
+    // Offline, the vehicle's position and every plan leg ask again and again: the log says each
+    // failure once, not once per question, and again only after heights have come in between.
+    const auto warnings = [](const LogLineRecorder &log, const QString &text) {
+        return int(log.linesAtLeast(QtWarningMsg).filter(text).size());
+    };
+    const QString signalled = QStringLiteral("signalling failure due to internal error");
+    const QString fetch = QStringLiteral("Elevation tile fetching returned error");
+    // Longitude 10.x answers 404; each tile that loads is one no earlier case has fetched.
+    const QGeoCoordinate failing(47.105, 10.105);
+    const auto askLoading = [this](const QGeoCoordinate &point) {
+        Answer answer;
+        QVERIFY(_ask({point}, answer));
+        QVERIFY(answer.success);
+    };
+    askLoading(QGeoCoordinate(43.0051, 6.0051));
+
+    LogLineRecorder log(QStringLiteral("Terrain."));
+    const auto failTimes = [&](int times) {
+        for (int i = 0; i < times; ++i) {
+            // Past the rest of a failed tile every other time, so the tile is fetched again too.
+            _clock.advance(i % 2 ? TerrainTileManager::kTileRetryMsecs : 1);
+            Answer answer;
+            QVERIFY(_ask({failing}, answer));
+            QVERIFY(!answer.success);
+        }
+    };
+    failTimes(6);
+    QCOMPARE(warnings(log, signalled), 1);
+    QCOMPARE(warnings(log, fetch), 1);
+
+    askLoading(QGeoCoordinate(43.0151, 6.0151));
+    failTimes(2);
+    QCOMPARE(warnings(log, signalled), 2);
+    QCOMPARE(warnings(log, fetch), 2);
 }
 
 void TerrainTileManagerTest::batchesNeverSplitARequest_data()

@@ -5,6 +5,7 @@
 #include <QtGui/QColor>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QTextDocument>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
@@ -267,10 +268,13 @@ QStringList problems(QQuickWindow *window, const QList<Allowance> &allowed)
     }
 
     // A link in rich text keeps that format's own dark blue whatever the palette or linkColor say:
-    // on the dark palette it could not be read.
+    // on the dark palette it could not be read. Automatic format takes a link as rich text.
     for (const Drawn &text : std::as_const(state.texts)) {
-        if (text.item->inherits("QQuickText") && text.item->property("textFormat").toInt() == Qt::RichText
-            && text.item->property("text").toString().contains(QLatin1String("<a "), Qt::CaseInsensitive)) {
+        const int format = text.item->property("textFormat").toInt();
+        const QString content = text.item->property("text").toString();
+        if (text.item->inherits("QQuickText")
+            && (format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(content)))
+            && content.contains(QLatin1String("<a "), Qt::CaseInsensitive)) {
             found << QStringLiteral("link in rich text, in its own colour: %1").arg(describe(text.item));
         }
     }

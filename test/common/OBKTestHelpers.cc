@@ -10,9 +10,12 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
+#include <QtGui/QColor>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <mutex>
 
@@ -57,6 +60,19 @@ bool OBKTest::runOnThreadOf(QObject *object, const std::function<void()> &job)
 QString OBKTest::autopilotDataPath(const QString &relative)
 {
     return QDir(QStringLiteral(OBK_AUTOPILOT_DATA_DIR)).filePath(relative);
+}
+
+double OBKTest::contrastRatio(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &color) {
+        const auto linear = [](double channel) {
+            return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+    };
+    const double first = luminance(a);
+    const double second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
 }
 
 bool OBKTest::waitForFrameSwap(QQuickWindow *window, int timeoutMs)

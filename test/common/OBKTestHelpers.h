@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QColor;
 class QProcess;
 class QQuickWindow;
 class Vehicle;
@@ -52,6 +53,10 @@ bool startPtyPair(QProcess &socat, const QString &firstPath, const QString &seco
 // signalled on the render thread where there is one: it is noted here through a queued call to
 // this thread, never read across threads.
 bool waitForFrameSwap(QQuickWindow *window, int timeoutMs);
+
+// How far apart two colours read, from 1 (the same) to 21 (black on white), by their relative
+// luminance; text under 3 against what it is drawn on is hard to make out.
+double contrastRatio(const QColor &a, const QColor &b);
 
 // The value of OBK_MAP_ORIGINS for a process of a test that shows maps: every tile service at a
 // closed port of this machine, so that no tile is asked of an outside host and a missing tile

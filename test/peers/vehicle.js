@@ -71,7 +71,7 @@
 // TERRAIN_REQUEST on a script and stamped TERRAIN_DATA: lib/terrain.js (key "terrain").
 // Missions, fences and rally points (list, item, count, clear-all, uploads, guided-mode items):
 // lib/mission-server.js (key "missions", commands {"do":"missions", ...}, {"do":"missionHome", ...}).
-// The system shell over SERIAL_CONTROL: lib/serial-shell.js.
+// The system shell over SERIAL_CONTROL: lib/serial-shell.js (key "shell": false for none).
 // Onboard logs over LOG_REQUEST_LIST and LOG_REQUEST_DATA: lib/log-server.js (key "logs", command {"do":"logs", ...}).
 // A gimbal manager with one gimbal device: lib/gimbal-manager.js (key "gimbal", command {"do":"gimbal", ...}).
 // A MAVLink camera component: lib/camera-server.js (key "camera", command {"do":"camera", ...}).
@@ -313,7 +313,7 @@ const availableModes = makeAvailableModes({
 });
 const px4Modes = makePx4Modes({ state, sendHeartbeat: () => sendHeartbeat(), report, config: config.px4 });
 const missionServer = makeMissionServer({ sendMessage, report, config: config.missions, state });
-const serialShell = makeSerialShell({ sendMessage, report, sysid: () => state.sysid });
+const serialShell = makeSerialShell({ sendMessage, report, sysid: () => state.sysid, config: config.shell });
 const logServer = makeLogServer({ sendMessage, report, config: config.logs, sysid: () => state.sysid });
 const cameraServer = makeCameraServer({ sendMessage, report, config: config.camera, sysid: () => state.sysid });
 const signing = makeSigning({ config, report, sysid: () => state.sysid });

@@ -128,6 +128,7 @@ AnalyzePage {
     }
 
     LogViewerController { id: controller }
+    OBKPalette { id: logViewerPalette }
     LogReplayLinkController { id: replay }
 
     OBKFileDialog {
@@ -188,6 +189,18 @@ AnalyzePage {
             OBKLabel { visible: parser.parsing; text: qsTr("Loading...") }
             OBKProgressBar { visible: parser.parsing; from: 0; to: 1; value: parser.parseProgress }
             Item { Layout.fillWidth: true }
+        }
+
+        // A damaged log is shown as far as it could be read: the operator must know it is not whole.
+        OBKLabel {
+            objectName: "logViewerWarning"
+            Layout.fillWidth: true
+            visible: parser.parseWarning !== ""
+            text: parser.parseWarning
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            font.bold: true
+            color: logViewerPalette.warningText
         }
 
         // Replay of a telemetry log.

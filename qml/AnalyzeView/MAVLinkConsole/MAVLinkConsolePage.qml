@@ -77,6 +77,17 @@ AnalyzePage {
     ColumnLayout {
         anchors.fill: parent
 
+        // The screen shows only what the shell sends: without this a vehicle with no shell left
+        // every command to vanish without a word.
+        OBKLabel {
+            objectName: "mavlinkConsoleNoAnswer"
+            Layout.fillWidth: true
+            visible: controller.shellSilent
+            wrapMode: Text.WordWrap
+            color: _palette.warningText
+            text: qsTr("The vehicle has not answered. It may have no shell: ArduPilot vehicles offer none over MAVLink.")
+        }
+
         ScrollView {
             id: scroll
             Layout.fillWidth: true

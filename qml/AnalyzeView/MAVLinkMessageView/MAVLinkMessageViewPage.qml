@@ -68,6 +68,7 @@ AnalyzePage {
         }
 
         ColumnLayout {
+            id: rightColumn
             Layout.fillWidth: true
             Layout.fillHeight: true
 
@@ -97,13 +98,22 @@ AnalyzePage {
                 }
             }
 
+            // Every field in view when there is room for them: a list a few rows high above an
+            // empty chart area hid most of a message. Once a chart has a field, the list keeps at
+            // most half the column and the charts take the rest.
             ListView {
                 id: fieldList
                 objectName: "messageViewFields"
+                readonly property real _fewRows: ScreenTools.defaultFontPixelHeight * 6
+                readonly property real _room: chart1.hasFields || chart2.hasFields ? Math.max(_fewRows, rightColumn.height / 2)
+                                                                                   : Math.max(contentHeight, _fewRows)
                 Layout.fillWidth: true
-                Layout.preferredHeight: ScreenTools.defaultFontPixelHeight * 8
-                Layout.minimumHeight: ScreenTools.defaultFontPixelHeight * 6
+                Layout.fillHeight: true
+                Layout.preferredHeight: Math.min(contentHeight, _room)
+                Layout.minimumHeight: Math.min(contentHeight, _fewRows)
+                Layout.maximumHeight: _room
                 clip: true
+                ScrollBar.vertical: ScrollBar {}
                 model: root.message ? root.message.fields : null
                 delegate: RowLayout {
                     required property var object
@@ -158,7 +168,7 @@ AnalyzePage {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
+                verticalAlignment: Text.AlignTop
                 wrapMode: Text.WordWrap
                 text: qsTr("Tick a field's Plot 1 or Plot 2 box to chart it.")
             }

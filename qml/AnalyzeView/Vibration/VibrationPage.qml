@@ -27,6 +27,31 @@ AnalyzePage {
         anchors.margins: ScreenTools.defaultFontPixelWidth
         spacing: ScreenTools.defaultFontPixelWidth * 3
 
+        // The bars' scale, level with them: the marks alone said nothing of what they stand for.
+        ColumnLayout {
+            objectName: "vibrationScale"
+            Layout.fillHeight: true
+
+            Item {
+                id: scaleArea
+                Layout.fillHeight: true
+                Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 3
+
+                Repeater {
+                    model: [0, 30, 60, 90]
+                    OBKLabel {
+                        anchors.right: parent.right
+                        // Centred on its mark; the ends stay inside the scale.
+                        y: Math.max(0, Math.min(scaleArea.height - height,
+                                                scaleArea.height * (1 - modelData / root._maxValue) - height / 2))
+                        text: modelData
+                    }
+                }
+            }
+            // As high as the bars' labels, so that the scale ends where the bars do.
+            OBKLabel { text: " " }
+        }
+
         Repeater {
             model: [
                 { name: "X", label: qsTr("X (%1)"), fact: root._vibration ? root._vibration.xAxis : null },

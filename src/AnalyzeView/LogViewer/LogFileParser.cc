@@ -190,6 +190,10 @@ void LogFileParser::clear()
         _parseError.clear();
         emit parseErrorChanged();
     }
+    if (!_parseWarning.isEmpty()) {
+        _parseWarning.clear();
+        emit parseWarningChanged();
+    }
     const auto emptyList = [this](auto &list, void (LogFileParser::*signal)()) {
         if (!list.isEmpty()) {
             list.clear();
@@ -263,6 +267,10 @@ void LogFileParser::_applyResult(const LogParseResult &result)
     _series = result.series;
     _sampleCount = result.sampleCount;
     _detectedVehicleType = result.detectedVehicleType;
+    if (_parseWarning != result.warningMessage) {
+        _parseWarning = result.warningMessage;
+        emit parseWarningChanged();
+    }
     emit availableFieldsChanged();
     emit plottableFieldsChanged();
     emit parametersChanged();

@@ -17,6 +17,8 @@ class LogFileParser : public QObject
     Q_PROPERTY(float parseProgress READ parseProgress NOTIFY parseProgressChanged)
     Q_PROPERTY(bool parseComplete READ parseComplete NOTIFY parseCompleteChanged)
     Q_PROPERTY(QString parseError READ parseError NOTIFY parseErrorChanged)
+    // Beside a loaded log: what the operator must know of it, such as damage passed over.
+    Q_PROPERTY(QString parseWarning READ parseWarning NOTIFY parseWarningChanged)
     Q_PROPERTY(QStringList availableFields READ availableFields NOTIFY availableFieldsChanged)
     Q_PROPERTY(QVariantList parameters READ parameters NOTIFY parametersChanged)
     Q_PROPERTY(QVariantList events READ events NOTIFY eventsChanged)
@@ -39,6 +41,7 @@ public:
     float parseProgress() const { return _parseProgress; }
     bool parseComplete() const { return _parseComplete; }
     QString parseError() const { return _parseError; }
+    QString parseWarning() const { return _parseWarning; }
     QStringList availableFields() const { return _availableFields; }
     QVariantList parameters() const { return _parameters; }
     QVariantList events() const { return _events; }
@@ -74,6 +77,7 @@ public:
 signals:
     void parseCompleteChanged();
     void parseErrorChanged();
+    void parseWarningChanged();
     void availableFieldsChanged();
     void parametersChanged();
     void eventsChanged();
@@ -96,6 +100,7 @@ private:
 
     bool _parseComplete = false;
     QString _parseError;
+    QString _parseWarning;
     QStringList _availableFields;
     QStringList _plottableFields;
     QStringList _modeNames;

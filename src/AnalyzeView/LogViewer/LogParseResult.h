@@ -19,6 +19,9 @@ struct LogParseResult
 {
     bool ok = false;
     QString errorMessage;
+    // Set on a parse that completed but passed over damage: the operator is told that what is
+    // shown is not the whole log.
+    QString warningMessage;
     QStringList availableFields;
     QStringList plottableFields;
     QVariantList parameters;

@@ -5,6 +5,7 @@
 #include "MAVLink/OBKMAVLink.h"
 #include "QmlControls/OBKPalette.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
+#include "Utilities/Time/OBKTimer.h"
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/Vehicle.h"
 #include "mavlink_msg_serial_control.h"
@@ -30,7 +31,11 @@ constexpr char kConsoleEscape = 27;
 MAVLinkConsoleController::MAVLinkConsoleController(QObject *parent)
     : QStringListModel(parent)
     , _palette(new OBKPalette(this))
+    , _answerTimer(new OBKTimer(this))
 {
+    _answerTimer->setSingleShot(true);
+    _answerTimer->setInterval(kShellAnswerMsecs);
+    (void) connect(_answerTimer, &OBKTimer::timeout, this, [this] { _setShellSilent(true); });
     MultiVehicleManager *manager = MultiVehicleManager::instance();
     if (manager) {
         connect(manager, &MultiVehicleManager::activeVehicleChanged, this, &MAVLinkConsoleController::_setActiveVehicle);
@@ -53,6 +58,8 @@ void MAVLinkConsoleController::_setActiveVehicle(Vehicle *vehicle)
     }
     _connections.clear();
     _vehicle = vehicle;
+    _answerTimer->stop();
+    _setShellSilent(false);
     if (!vehicle) {
         return;
     }
@@ -86,6 +93,10 @@ void MAVLinkConsoleController::_sendSerialData(QByteArray data, bool close)
                                                     uint8_t(_vehicle->defaultComponentId()));
         (void) _vehicle->sendMessageOnLinkThreadSafe(link.get(), message);
         data.remove(0, count);
+    }
+    // Waiting already: the shell's silence counts from the first command it left unanswered.
+    if (!close && !_shellSilent && !_answerTimer->isActive()) {
+        _answerTimer->start();
     }
 }
 
@@ -149,6 +160,8 @@ void MAVLinkConsoleController::_receiveData(uint8_t device, uint8_t, uint16_t, u
     if (device != kConsoleShellDevice) {
         return;
     }
+    _answerTimer->stop();
+    _setShellSilent(false);
     _incomingBuffer.append(data);
     while (!_incomingBuffer.isEmpty()) {
         if (!_layoutLine()) {
@@ -296,3 +309,11 @@ static void obkRegisterMAVLinkConsoleControllerQmlType()
     qmlRegisterType<MAVLinkConsoleController>("OBK", 1, 0, "MAVLinkConsoleController");
 }
 Q_COREAPP_STARTUP_FUNCTION(obkRegisterMAVLinkConsoleControllerQmlType)
+
+void MAVLinkConsoleController::_setShellSilent(bool silent)
+{
+    if (_shellSilent != silent) {
+        _shellSilent = silent;
+        emit shellSilentChanged();
+    }
+}

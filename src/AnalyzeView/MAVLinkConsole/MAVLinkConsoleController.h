@@ -8,6 +8,7 @@
 #include <QtCore/QStringListModel>
 
 class OBKPalette;
+class OBKTimer;
 class Vehicle;
 
 // The vehicle's system shell over SERIAL_CONTROL: a screen of at most 500 lines laid out from
@@ -17,21 +18,30 @@ class MAVLinkConsoleController : public QStringListModel
 {
     Q_OBJECT
     Q_PROPERTY(QString text READ text CONSTANT)
+    // A command went out and the shell has said nothing since, for kShellAnswerMsecs: the
+    // vehicle may have no shell at all (ArduPilot has none), and the screen alone would stay blank.
+    Q_PROPERTY(bool shellSilent READ shellSilent NOTIFY shellSilentChanged)
 
 public:
     static constexpr int kMaxRows = 500;
     static constexpr int kMaxHistory = 100;
     static constexpr int kChunk = 70;
+    // A shell echoes a command at once; a slow radio link still answers well within this.
+    static constexpr int kShellAnswerMsecs = 3000;
 
     explicit MAVLinkConsoleController(QObject *parent = nullptr);
     ~MAVLinkConsoleController() override;
 
     QString text() const;
+    bool shellSilent() const { return _shellSilent; }
 
     Q_INVOKABLE void sendCommand(const QString &command);
     Q_INVOKABLE QString historyUp(const QString &current);
     Q_INVOKABLE QString historyDown(const QString &current);
     Q_INVOKABLE QString handleClipboard(const QString &command_pre);
+
+signals:
+    void shellSilentChanged();
 
 public slots:
     void _setActiveVehicle(Vehicle *vehicle);
@@ -44,6 +54,7 @@ private:
     void _writeAtCursor(const QByteArray &line);
     void _ensureRow(int row);
     QString _toHtml(const QString &line) const;
+    void _setShellSilent(bool silent);
 
     OBKPalette *_palette = nullptr;
     int _cursorHomeRow = -1;
@@ -54,4 +65,6 @@ private:
     QStringList _history;
     int _historyIndex = 0;
     QPointer<Vehicle> _vehicle;
+    OBKTimer *_answerTimer = nullptr;
+    bool _shellSilent = false;
 };

@@ -25,9 +25,11 @@ bool ArmingCheckCollector::handleEvent(const parser::ParsedEvent &event)
     if (kind == Kind::None) {
         return false;
     }
-    const bool expectedKind = (kind == Kind::Check) == (_expected == Expected::Check);
-    const bool healthEndsChecks = kind == Kind::HealthSummary && _expected == Expected::Check;
-    if (!expectedKind && !healthEndsChecks && kind != Kind::ArmingSummary) {
+    // A burst is only whole from its arming-check summary on: a check or a health summary met
+    // while a summary is awaited belongs to a burst whose start (or some of whose checks) went
+    // missing, and completing it would present a partial report as valid.
+    const bool inTurn = kind == Kind::ArmingSummary || _expected == Expected::Check;
+    if (!inTurn) {
         _expected = Expected::Summary;
         return false;
     }

@@ -99,6 +99,7 @@ bool parseMessages(const uint8_t *data, qint64 length, const std::string &messag
     for (qint64 fed = 0; data && fed < length; fed += kPieceSize) {
         reader.readChunk(data + fed, static_cast<int>(std::min(kPieceSize, length - fed)));
     }
+    reader.finish();
     // The reader takes no call without bytes; a buffer without any is shorter than the 16-byte file
     // header, which the reader reports as its non-recoverable error.
     if (handler->fatalError || !data || length <= 0) {

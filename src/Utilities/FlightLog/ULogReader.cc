@@ -4,6 +4,8 @@
 #include "ULogMessageFormat.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
+#include <QtCore/QByteArrayView>
+
 #include <algorithm>
 #include <cstring>
 
@@ -32,6 +34,16 @@ T readLe(const uint8_t *p)
 bool knownType(uint8_t type)
 {
     return std::memchr("FDIMPQARSOLCB", type, 13) != nullptr && type != 0;
+}
+
+// Sync and dropout messages have one size only.
+bool sizeFitsType(uint8_t type, size_t size)
+{
+    switch (type) {
+    case 'S': return size == sizeof(kSyncMagic);
+    case 'O': return size == 2;
+    default: return true;
+    }
 }
 
 std::string text(const uint8_t *p, size_t size)
@@ -143,6 +155,14 @@ size_t Reader::_consume(const uint8_t *data, size_t length)
         }
         const size_t size = readLe<uint16_t>(header);
         const uint8_t type = header[2];
+        // A type the format does not have, or a size its type cannot have, is damage: the size is
+        // no guide to the next message (skipping by it once lost half a flight), so the search
+        // for the next message starts at the byte after the damaged one.
+        if (!knownType(type) || !sizeFitsType(type, size)) {
+            _corruption();
+            ++pos;
+            continue;
+        }
         // A data message's size is checked before its bytes are waited for: an overstated size at
         // the end of a file, or one that reaches over good messages, is damage found at once.
         if (type == 'D' && _state == State::Data && size >= 2 && pos + kMessageHeaderSize + 2 <= length) {
@@ -198,6 +218,42 @@ bool Reader::_plausibleAt(const uint8_t *data, size_t pos, size_t length)
     return next + kMessageHeaderSize > length || _plausibleHeader(data + next);
 }
 
+// Where the file ends, a message is taken only when the rest of the bytes bear it out: it ends
+// with them, or another plausible header follows it. A log cut short ends inside its last
+// message, whose bytes must not pass for messages.
+bool Reader::_wholeMessageAt(const uint8_t *data, size_t pos, size_t length)
+{
+    if (pos + kMessageHeaderSize > length || !_plausibleAt(data, pos, length)) {
+        return false;
+    }
+    const size_t next = pos + kMessageHeaderSize + readLe<uint16_t>(data + pos);
+    return next == length || (next + kMessageHeaderSize <= length && _plausibleHeader(data + next));
+}
+
+void Reader::finish()
+{
+    std::vector<uint8_t> rest;
+    rest.swap(_partial);
+    if (_state != State::FlagBits && _state != State::Definitions && _state != State::Data) {
+        return;
+    }
+    // The bytes held back begin with a message the file does not hold whole: either the log was
+    // cut there, or its size is damaged and claims more than is left, in which case the messages
+    // after it are read.
+    size_t pos = 0;
+    while (_state != State::Invalid && pos < rest.size()) {
+        size_t next = pos + 1;
+        while (next + kMessageHeaderSize <= rest.size() && !_wholeMessageAt(rest.data(), next, rest.size())) {
+            ++next;
+        }
+        if (next + kMessageHeaderSize > rest.size()) {
+            break;
+        }
+        _corruption();
+        pos = next + _consume(rest.data() + next, rest.size() - next);
+    }
+}
+
 void Reader::_checkDataSize(uint16_t msgId, size_t payloadSize)
 {
     const auto it = _dataSizes.find(msgId);
@@ -230,11 +286,16 @@ void Reader::_checkDataSize(uint16_t msgId, size_t payloadSize)
 
 void Reader::_corruption()
 {
+    _reportCorruption();
+    _resyncing = true;
+}
+
+void Reader::_reportCorruption()
+{
     if (!_corruptionReported) {
         _corruptionReported = true;
-        _handler->error("Message corruption detected", true);
+        _handler->error(corruptionMessage(), true);
     }
-    _resyncing = true;
 }
 
 void Reader::_fatal(const char *message)
@@ -283,6 +344,10 @@ void Reader::_handleMessage(uint8_t type, const uint8_t *p, size_t size)
     }
     switch (type) {
     case 'F': {
+        // A definition is text: bytes that are not are damage, yet the rest of it may still read.
+        if (!QByteArrayView(p, static_cast<qsizetype>(size)).isValidUtf8()) {
+            _reportCorruption();
+        }
         const std::string definition = text(p, size);
         MessageFormat format = MessageFormat::fromDefinition(definition);
         _formats[format.name()] = std::make_shared<MessageFormat>(MessageFormat::fromDefinition(definition));
@@ -327,6 +392,10 @@ void Reader::_handleMessage(uint8_t type, const uint8_t *p, size_t size)
             throw ParsingException("Invalid subscription message");
         }
         _dataSizes[readLe<uint16_t>(p + 1)] = DataSize{text(p + 3, size - 3)};
+        // Writers define a format before subscribing to it: the topic's records cannot be read.
+        if (_formats.find(text(p + 3, size - 3)) == _formats.end()) {
+            _reportCorruption();
+        }
         _handler->addLoggedMessage(p[0], readLe<uint16_t>(p + 1), text(p + 3, size - 3));
         break;
     case 'D':

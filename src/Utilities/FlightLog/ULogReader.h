@@ -20,6 +20,11 @@ public:
     explicit Reader(std::shared_ptr<DataHandlerInterface> handler);
 
     void readChunk(const uint8_t *data, int length);
+    // The file has no more bytes: what a damaged size held back waiting for them is read now.
+    void finish();
+
+    // The recoverable error by which the reader reports damage it passed over, once per file.
+    static const char *corruptionMessage() { return "Message corruption detected"; }
 
 private:
     enum class State { Magic, FlagBits, Definitions, Data, Invalid };
@@ -29,10 +34,15 @@ private:
     size_t _readMagic(const uint8_t *data, size_t length);
     void _handleMessage(uint8_t type, const uint8_t *payload, size_t size);
     void _handleFlagBits(const uint8_t *payload, size_t size);
+    // Reports damage and looks for the next plausible message from the byte after the damaged one.
     void _corruption();
+    // Reports damage in a message that is still read.
+    void _reportCorruption();
     void _fatal(const char *message);
     bool _plausibleHeader(const uint8_t *p) const;
     bool _plausibleAt(const uint8_t *data, size_t pos, size_t length);
+    // A message at pos that is plausible and ends within the bytes.
+    bool _wholeMessageAt(const uint8_t *data, size_t pos, size_t length);
     // Throws ParsingException when a data message's size cannot be that of its topic's format.
     void _checkDataSize(uint16_t msgId, size_t payloadSize);
 

@@ -24,6 +24,7 @@ private slots:
     void asyncSecondWins();
     void asyncProgressBeforeComplete();
     void idleClearIsSilent();
+    void damageNoticeBesideTheLog();
     void repeatedParseSignals();
     void filteredSamples_data();
     void filteredSamples();
@@ -216,6 +217,28 @@ void LogFileParserTest::idleClearIsSilent()
         QCOMPARE(spy->size(), 0);
     }
     qDeleteAll(spies);
+}
+
+// A damaged log loads, and the notice that it is damaged goes with it until another log replaces it.
+void LogFileParserTest::damageNoticeBesideTheLog()
+{
+    LogFileParser parser;
+    QSignalSpy finished(&parser, &LogFileParser::parseFileFinished);
+    QSignalSpy warning(&parser, &LogFileParser::parseWarningChanged);
+    const QString damaged = QStringLiteral(OBK_DAMAGED_LOGS_DIR "/unknown-type.ulg");
+    parser.startParsingAsync(damaged);
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.at(0).at(1).toBool(), true);
+    QVERIFY(parser.parseComplete());
+    QCOMPARE(parser.parseWarning(), QStringLiteral("Damaged log: some records could not be read"));
+    QCOMPARE(warning.size(), 1);
+
+    parser.startParsingAsync(kULog + "sample_px4_events.ulg");
+    QCOMPARE(parser.parseWarning(), QString());
+    QVERIFY(finished.wait(60000));
+    QVERIFY(parser.parseComplete());
+    QCOMPARE(parser.parseWarning(), QString());
+    QCOMPARE(warning.size(), 2);
 }
 
 void LogFileParserTest::repeatedParseSignals()

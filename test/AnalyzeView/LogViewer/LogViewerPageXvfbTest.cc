@@ -1,3 +1,4 @@
+#include "QmlControls/OBKFileDialogController.h"
 #include "Vehicle/PeerVehicleFixture.h"
 #include "common/MainWindowFixture.h"
 #include "common/OBKTestHelpers.h"
@@ -28,6 +29,7 @@ private slots:
     void changedOnlyOnPx4Log();
     void telemetryReplayRefusedWithVehicle();
     void telemetryLogShowsMessageView();
+    void damagedLogNotice();
 
 private:
     static constexpr const char *envFlag = "OBK_LOG_VIEWER_PAGE_ON_DISPLAY";
@@ -221,6 +223,48 @@ void LogViewerPageXvfbTest::telemetryLogShowsMessageView()
     QVERIFY(shown(QStringLiteral("mavlinkMessageViewPage")));
     QVERIFY(shown(QStringLiteral("logViewerReplayPlay")));
     screenshot(QStringLiteral("tlog-message-view"));
+}
+
+// Damaged logs (made at build time from a sample) opened with "Open .ulg": each loads with
+// what could be read, and a notice says the log is damaged; a whole log has none.
+void LogViewerPageXvfbTest::damagedLogNotice()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QVERIFY(openWindow());
+    QVERIFY(clickShown(QStringLiteral("viewSelectButton")));
+    QVERIFY(clickShown(QStringLiteral("selectView_analyze")));
+    QVERIFY(clickShown(QStringLiteral("analyzePageButton_0")));
+    QQuickItem *page = shown(QStringLiteral("logViewerPage"));
+    QVERIFY(page);
+    QObject *controller = page->property("controller").value<QObject *>();
+    QObject *parser = page->property("parser").value<QObject *>();
+    const auto open = [&](const QString &path) {
+        OBKFileDialogController::setTestNextFile(path);
+        return clickShown(QStringLiteral("logViewerOpenUlg")) && QTest::qWaitFor([&] {
+            return controller->property("currentLogPath").toString() == path && parser->property("parseComplete").toBool();
+        }, kWaitMs);
+    };
+
+    QVERIFY(open(QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/samples/px4-ulog/sample_log_small.ulg")));
+    QVERIFY(!find(QStringLiteral("logViewerWarning"))->isVisible());
+    const int fields = parser->property("plottableFields").toStringList().size();
+    QVERIFY(search(QStringLiteral("battery_status.voltage_v")));
+    QVERIFY(clickShown(QStringLiteral("logViewerField_battery_status.voltage_v")));
+
+    for (const char *name : {"unknown-type", "bad-utf8-format", "damaged-length-at-end"}) {
+        QVERIFY(open(QStringLiteral(OBK_DAMAGED_LOGS_DIR "/%1.ulg").arg(QLatin1String(name))));
+        QQuickItem *notice = shown(QStringLiteral("logViewerWarning"));
+        QVERIFY2(notice, name);
+        QCOMPARE(notice->property("text").toString(), QStringLiteral("Damaged log: some records could not be read"));
+        // Beside it, what was read: the fields, and a chart of one.
+        QVERIFY(parser->property("plottableFields").toStringList().size() > fields * 9 / 10);
+        QVERIFY(search(QStringLiteral("battery_status.voltage_v")));
+        QVERIFY(clickShown(QStringLiteral("logViewerField_battery_status.voltage_v")));
+        QTRY_COMPARE_WITH_TIMEOUT(find(QStringLiteral("logViewerChart"))->property("lineCount").toInt(), 1, kWaitMs);
+        screenshot(QStringLiteral("damaged-%1").arg(QLatin1String(name)));
+    }
 }
 
 OBK_REGISTER_TEST(LogViewerPageXvfbTest);

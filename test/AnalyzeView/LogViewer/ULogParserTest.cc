@@ -5,8 +5,12 @@
 #include "common/OBKTestMain.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QRandomGenerator>
 #include <QtTest/QtTest>
+
+#include <cstring>
 
 // PX4 ULogs into the log model: the shared sample logs, logs made byte by byte for the cases
 // they do not show, and hostile files.
@@ -23,6 +27,9 @@ private slots:
     void recordsOutOfStep();
     void corruptionResynchronises_data();
     void corruptionResynchronises();
+    void damagedLogs_data();
+    void damagedLogs();
+    void cutLogIsNoDamage();
     void parametersAndDefaults();
     void cancelAfterFirstPiece();
     void hostileFiles();
@@ -103,6 +110,9 @@ void ULogParserTest::sampleLogs()
     }
     QCOMPARE(anyDefault, someDefault);
     QCOMPARE(log.contains("File contains appended offsets - this is not supported"), appended);
+    // A whole log is never called damaged.
+    QCOMPARE(log.count(QStringLiteral("Message corruption detected")), 0);
+    QCOMPARE(result.warningMessage, QString());
     if (dropouts >= 0) {
         QCOMPARE(result.dropouts.size(), dropouts);
         const QVariantMap gap = result.dropouts.first().toMap();
@@ -246,6 +256,13 @@ void ULogParserTest::corruptionResynchronises_data()
     overstated[1] = static_cast<char>(0x13); // 5000 bytes: good records inside it were skipped unread
     QTest::newRow("size overstated") << overstated;
     QTest::newRow("foreign bytes") << QByteArray::fromHex("050044" "0100" "aabbcc") + " garbage " + QByteArray(2, 0) + " more";
+    // A type no ULog has, claiming 40000 bytes: skipping them lost every record after it.
+    QTest::newRow("unknown type") << W::le<uint16_t>(40000) + QByteArray("X");
+    // A sync message has eight bytes: one claiming 4000 skipped the records inside them.
+    QTest::newRow("sync size overstated")
+        << W::le<uint16_t>(4000) + QByteArray("S") + QByteArray::fromHex("2f731320250cbb12");
+    // A size that runs past the end of the file: the records after it were waited for, then lost.
+    QTest::newRow("size past the end") << W::le<uint16_t>(60000) + QByteArray("L") + QByteArray(1, '6');
 }
 
 void ULogParserTest::corruptionResynchronises()
@@ -274,6 +291,97 @@ void ULogParserTest::corruptionResynchronises()
     QCOMPARE(result.minTimestamp, 1.0);
     QCOMPARE(result.maxTimestamp, 6.0);
     QCOMPARE(lines.count("Message corruption detected"), 1);
+    QCOMPARE(result.warningMessage, QStringLiteral("Damaged log: some records could not be read"));
+}
+
+// Copies of a clean flight log with one damage each, made at build time
+// (make_damaged_ulogs.py): every record the damage does not take is read as in the clean log,
+// the damage is reported once, and the result says the log is damaged.
+void ULogParserTest::damagedLogs_data()
+{
+    QTest::addColumn<QString>("clean");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("lostSeries");
+    QTest::addColumn<QStringList>("keptSeries");
+    QTest::addColumn<QStringList>("lostMessages");
+
+    QFile manifestFile(QStringLiteral(OBK_DAMAGED_LOGS_DIR "/damaged-logs.json"));
+    QVERIFY(manifestFile.open(QIODevice::ReadOnly));
+    const QVariantMap manifest = QJsonDocument::fromJson(manifestFile.readAll()).object().toVariantMap();
+    const QVariantMap logs = manifest.value("logs").toMap();
+    QCOMPARE(logs.keys(), QStringList({"bad-utf8-format", "damaged-length-at-end", "unknown-type"}));
+    for (auto it = logs.cbegin(); it != logs.cend(); ++it) {
+        const QVariantMap expected = it->toMap();
+        QTest::newRow(qPrintable(it.key())) << manifest.value("clean").toString()
+                                            << QStringLiteral(OBK_DAMAGED_LOGS_DIR "/%1.ulg").arg(it.key())
+                                            << expected.value("lostSeries").toStringList()
+                                            << expected.value("keptSeries").toStringList()
+                                            << expected.value("lostMessages").toStringList();
+    }
+}
+
+void ULogParserTest::damagedLogs()
+{
+    QFETCH(QString, clean);
+    QFETCH(QString, file);
+    QFETCH(QStringList, lostSeries);
+    QFETCH(QStringList, keptSeries);
+    QFETCH(QStringList, lostMessages);
+
+    const LogParseResult whole = ULogParser::parseFile(clean, {}, nullptr);
+    QVERIFY2(whole.ok, qPrintable(whole.errorMessage));
+    LogLineRecorder lines(QStringLiteral("AnalyzeView."));
+    const LogParseResult result = ULogParser::parseFile(file, {}, nullptr);
+    QVERIFY2(result.ok, qPrintable(result.errorMessage));
+    QCOMPARE(lines.count(QStringLiteral("Message corruption detected")), 1);
+    QCOMPARE(result.warningMessage, QStringLiteral("Damaged log: some records could not be read"));
+
+    QCOMPARE(result.sampleCount, whole.sampleCount);
+    QCOMPARE(result.minTimestamp, whole.minTimestamp);
+    QCOMPARE(result.maxTimestamp, whole.maxTimestamp);
+    QStringList plotted;
+    for (const QString &name : whole.plottableFields) {
+        if (!lostSeries.contains(name)) {
+            plotted.append(name);
+            // Bit for bit: logs hold NaN samples, which no comparison of values finds equal.
+            const QList<QPointF> read = result.series.value(name);
+            const QList<QPointF> wholeSamples = whole.series.value(name);
+            QVERIFY2(read.size() == wholeSamples.size()
+                         && std::memcmp(read.constData(), wholeSamples.constData(), size_t(read.size()) * sizeof(QPointF)) == 0,
+                     qPrintable(name));
+        }
+    }
+    QCOMPARE(result.plottableFields, plotted);
+    // Fields of a damaged format before the damage still read (and, by the loop above, as before).
+    for (const QString &name : keptSeries) {
+        QVERIFY2(plotted.contains(name) && !result.series.value(name).isEmpty(), qPrintable(name));
+    }
+    const auto without = [&lostMessages](QVariantList list, const char *key) {
+        list.removeIf([&](const QVariant &entry) { return lostMessages.contains(entry.toMap().value(key).toString()); });
+        return list;
+    };
+    QCOMPARE(result.messages, without(whole.messages, "text"));
+    QCOMPARE(result.events, without(whole.events, "description"));
+    QCOMPARE(result.parameters, whole.parameters);
+    QCOMPARE(result.modeSegments, whole.modeSegments);
+    QCOMPARE(result.startTime, whole.startTime);
+}
+
+// A log whose writer stopped inside a message is no damaged log: the last, cut message's bytes
+// must not pass for messages.
+void ULogParserTest::cutLogIsNoDamage()
+{
+    QFile file(kSamples + "sample_px4_events.ulg");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    for (int k = 1; k <= 24; ++k) {
+        const qsizetype cut = bytes.size() / 2 + bytes.size() * k / 50;
+        LogLineRecorder lines(QStringLiteral("AnalyzeView."));
+        const LogParseResult result = parseULog(bytes.left(cut));
+        QVERIFY2(result.ok, qPrintable(result.errorMessage));
+        QVERIFY2(result.warningMessage.isEmpty(), qPrintable(QString::number(cut)));
+        QCOMPARE(lines.count(QStringLiteral("Message corruption detected")), 0);
+    }
 }
 
 void ULogParserTest::parametersAndDefaults()

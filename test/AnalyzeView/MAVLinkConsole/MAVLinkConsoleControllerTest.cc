@@ -23,6 +23,8 @@ private slots:
     void html_data();
     void html();
     void shellOverTheVehicle();
+    void unansweredCommand_data();
+    void unansweredCommand();
 
 private:
     std::unique_ptr<PeerVehicleFixture> _vehicle;
@@ -184,6 +186,49 @@ void MAVLinkConsoleControllerTest::shellOverTheVehicle()
     QTRY_VERIFY_WITH_TIMEOUT(console.stringList().contains(QStringLiteral("nsh> clear")), OBKTest::peerStartMs);
     QTRY_COMPARE_WITH_TIMEOUT(console.stringList().last(), QStringLiteral("nsh> "), OBKTest::peerStartMs);
     QVERIFY(!console.stringList().join(QString()).contains(QLatin1Char('\x1b')));
+}
+
+void MAVLinkConsoleControllerTest::unansweredCommand_data()
+{
+    QTest::addColumn<bool>("hasShell");
+    QTest::newRow("vehicle without a shell") << false;
+    QTest::newRow("shell answers") << true;
+}
+
+void MAVLinkConsoleControllerTest::unansweredCommand()
+{
+    // The screen shows only what the shell sends: a vehicle without one must not leave the
+    // operator's commands to vanish without a word.
+    QFETCH(bool, hasShell);
+    _vehicle = std::make_unique<PeerVehicleFixture>();
+    QString error;
+    QVERIFY2(_vehicle->start(hasShell ? QJsonObject() : QJsonObject{{"shell", false}}, &error), qPrintable(error));
+    OBKTest::setActiveVehicleNow(_vehicle->vehicle());
+    MAVLinkConsoleController console;
+    QSignalSpy silent(&console, &MAVLinkConsoleController::shellSilentChanged);
+
+    console.sendCommand(QStringLiteral("help"));
+    QCOMPARE(_vehicle->fieldsAtPeer(QStringLiteral("SERIAL_CONTROL")).size(), 1);
+    QVERIFY(_vehicle->flushFromPeer());
+    if (hasShell) {
+        QTRY_VERIFY_WITH_TIMEOUT(console.stringList().contains(QStringLiteral("help")), OBKTest::peerStartMs);
+    }
+    _vehicle->advance(MAVLinkConsoleController::kShellAnswerMsecs - 1);
+    QVERIFY(!console.shellSilent());
+    // A second command does not put off the notice: the first is still unanswered.
+    console.sendCommand(QStringLiteral("ver"));
+    QVERIFY(_vehicle->flushFromPeer());
+    _vehicle->advance(1);
+    QCOMPARE(console.shellSilent(), !hasShell);
+    QCOMPARE(silent.size(), hasShell ? 0 : 1);
+    if (hasShell) {
+        return;
+    }
+
+    // Whatever the shell says later ends the notice.
+    console._receiveData(kShell, 0, 0, 0, QByteArrayLiteral("nsh> "));
+    QVERIFY(!console.shellSilent());
+    QCOMPARE(silent.size(), 2);
 }
 
 OBK_REGISTER_TEST(MAVLinkConsoleControllerTest);

@@ -80,8 +80,10 @@ void ArmingCheckCollectorTest::checkBeforeSummaryIsDropped()
     Burst burst;
     QVERIFY(burst.loaded());
     QVERIFY(!burst.check(1));
-    // A health summary of the (initial) report 0 completes it: without the check.
-    QVERIFY(burst.health(0, 0, 0, 0));
+    // Nor does a health summary complete a report whose arming-check summary never came: it would
+    // be shown as valid with its checks missing.
+    QVERIFY(!burst.health(0, 0, 0, 0));
+    QVERIFY(burst.collector.results().modeGroups.empty());
     QVERIFY(burst.collector.results().checks.empty());
 }
 
@@ -129,10 +131,11 @@ void ArmingCheckCollectorTest::mismatchedReportCompletesNothing()
     QVERIFY(!burst.check(1));
     QVERIFY(!burst.health(2, 0, 0, 0));
     QVERIFY(burst.collector.results().modeGroups.empty());
-    // Waiting for a summary again: the next check is dropped, and report 1 completes with one check.
+    // Waiting for a summary again: the next check is dropped, and so is a health summary, which is
+    // taken only while checks are expected.
     QVERIFY(!burst.check(1));
-    QVERIFY(burst.health(1, 0, 0, 0));
-    QCOMPARE(burst.collector.results().checks.size(), 1u);
+    QVERIFY(!burst.health(1, 0, 0, 0));
+    QVERIFY(burst.collector.results().modeGroups.empty());
 }
 
 void ArmingCheckCollectorTest::reportsMerge()
@@ -171,8 +174,14 @@ void ArmingCheckCollectorTest::restartWaitsForASummary()
     QVERIFY(!burst.check(1));
     burst.collector.restart();
     QVERIFY(!burst.check(2, 3, 12689900));
+    // Events were lost: the health summary must not complete report 1 with only the first check.
+    QVERIFY(!burst.health(1, 0, 0, 0));
+    QVERIFY(burst.collector.results().checks.empty());
+    // The next whole burst does, and replaces what the broken one had gathered.
+    QVERIFY(!burst.summary(1, 0, 0, 1));
+    QVERIFY(!burst.check(2, 3, 12689900));
     QVERIFY(burst.health(1, 0, 0, 0));
-    QCOMPARE(messages(burst.collector.results().checks), QStringList{"No valid global position estimate"});
+    QCOMPARE(messages(burst.collector.results().checks), QStringList{"No valid altitude estimate"});
 }
 
 OBK_REGISTER_TEST(ArmingCheckCollectorTest);

@@ -68,6 +68,8 @@ void APMDataFlashUtilityTest::walk()
     log.format(10, 5, "TWO", "H", "V");
     log.message(10, DataFlashWriter::le<uint16_t>(7));
     log.raw("junk");
+    // A header of an id no format describes: the walk looks on from the byte after it.
+    log.raw(QByteArray("\xA3\x95\x77", 3));
     log.message(10, DataFlashWriter::le<uint16_t>(8));
     log.message(10, QByteArray(1, '\x09')); // cut: its end lies past the buffer
     QList<QByteArray> payloads;

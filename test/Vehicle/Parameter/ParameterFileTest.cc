@@ -86,21 +86,22 @@ void ParameterFileTest::parse_data()
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QStringList>("applied");
 
-    const QStringList all{"ABC_X=5", "ABC_Y=-2", "PI=1.5/2"};
+    // A file with defaults (0x671C) leaves out the default of a parameter that is at its default.
+    const QStringList all{"ABC_X=5/5", "ABC_Y=-2/-2", "PI=1.5/2"};
     QTest::newRow("magic 0x671C, padding, shared prefix, default") << header(0x671C, 3, 3) + kEntries << true << all;
-    QTest::newRow("magic 0x671B, trailing padding") << header(0x671B, 3, 3) + kEntries + QByteArray(3, '\0') << true << all;
+    QTest::newRow("magic 0x671B, trailing padding") << header(0x671B, 3, 3) + kEntries + QByteArray(3, '\0') << true
+                                                    << QStringList{"ABC_X=5", "ABC_Y=-2", "PI=1.5/2"};
     QTest::newRow("other magic") << header(0x671D, 3, 3) + kEntries << false << QStringList{};
     QTest::newRow("num 5 of total 6") << header(0x671C, 5, 6) + kEntries << false << QStringList{};
     QTest::newRow("common_len 10 with name_len 7")
         << header(0x671C, 1, 1) + QByteArray::fromHex("036a") + QByteArray("ABCDEFG") + QByteArray(4, '\0') << false
         << QStringList{};
     QTest::newRow("cut inside a value") << header(0x671C, 3, 3) + kEntries.left(kEntries.size() - 6) << false
-                                        << QStringList{"ABC_X=5", "ABC_Y=-2"};
+                                        << all.first(2);
     QTest::newRow("cut inside a default") << header(0x671C, 3, 3) + kEntries.left(kEntries.size() - 1) << false
-                                          << QStringList{"ABC_X=5", "ABC_Y=-2"};
+                                          << all.first(2);
     QTest::newRow("fewer entries than announced") << header(0x671C, 4, 4) + kEntries << false << all;
-    QTest::newRow("more entries than announced") << header(0x671C, 2, 2) + kEntries << false
-                                                 << QStringList{"ABC_X=5", "ABC_Y=-2"};
+    QTest::newRow("more entries than announced") << header(0x671C, 2, 2) + kEntries << false << all.first(2);
     QTest::newRow("type out of range") << header(0x671C, 1, 1) + QByteArray::fromHex("0500" "41" "00000000") << false
                                        << QStringList{};
     // Entries without a name of their own were applied under the name "": a first entry keeping
@@ -112,7 +113,7 @@ void ParameterFileTest::parse_data()
                                        << QStringList{};
     QTest::newRow("kept part past the previous name")
         << header(0x671C, 2, 2) + QByteArray::fromHex("0110" "4142" "01" "0104" "43" "02") << false
-        << QStringList{"AB=1"};
+        << QStringList{"AB=1/1"};
 }
 
 void ParameterFileTest::parse()
@@ -177,6 +178,10 @@ void ParameterFileTest::loadOverFtp()
     if (fromFile) {
         QCOMPARE(manager->getParameter(1, "ABC_Y")->rawValue().toInt(), -2);
         QCOMPARE(manager->getParameter(1, "PI")->rawValue().toFloat(), 1.5f);
+        // Only PI differs from its default, and only its default is in the file.
+        QVERIFY(manager->getParameter(1, "ABC_Y")->valueEqualsDefault());
+        QVERIFY(!manager->getParameter(1, "PI")->valueEqualsDefault());
+        QVERIFY(manager->getParameter(1, "PI")->defaultValueAvailable());
     }
     QCOMPARE(manager->loadProgress(), 0.0);
     // The private download folder is gone once the file has been read.

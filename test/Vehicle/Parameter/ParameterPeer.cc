@@ -190,7 +190,7 @@ QList<ParameterPeer::Param> ParameterPeer::ardupilotParams(int count)
     return params;
 }
 
-QByteArray ParameterPeer::packedParamFile(QList<Param> params)
+QByteArray ParameterPeer::packedParamFile(QList<Param> params, const QHash<QString, QVariant> &defaults)
 {
     std::sort(params.begin(), params.end(), [](const Param &a, const Param &b) { return a.name < b.name; });
     QByteArray bytes;
@@ -206,20 +206,24 @@ QByteArray ParameterPeer::packedParamFile(QList<Param> params)
             ++common;
         }
         const int ptype = param.mavType == 2 ? 1 : param.mavType == 4 ? 2 : param.mavType == 6 ? 3 : 4;
-        stream << quint8(ptype) << quint8(((name.size() - common - 1) << 4) | common);
+        const auto defaultValue = defaults.constFind(param.name);
+        const bool withDefault = defaultValue != defaults.constEnd();
+        stream << quint8(ptype | (withDefault ? 0x10 : 0)) << quint8(((name.size() - common - 1) << 4) | common);
         stream.writeRawData(name.constData() + common, int(name.size() - common));
-        switch (ptype) {
-        case 1:
-            stream << qint8(param.value.toInt());
-            break;
-        case 2:
-            stream << qint16(param.value.toInt());
-            break;
-        case 3:
-            stream << qint32(param.value.toInt());
-            break;
-        default:
-            stream << param.value.toFloat();
+        for (const QVariant &value : withDefault ? QVariantList{param.value, *defaultValue} : QVariantList{param.value}) {
+            switch (ptype) {
+            case 1:
+                stream << qint8(value.toInt());
+                break;
+            case 2:
+                stream << qint16(value.toInt());
+                break;
+            case 3:
+                stream << qint32(value.toInt());
+                break;
+            default:
+                stream << value.toFloat();
+            }
         }
         previous = name;
     }

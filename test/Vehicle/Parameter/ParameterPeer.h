@@ -2,6 +2,7 @@
 
 #include "Vehicle/PeerVehicleFixture.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>
@@ -79,8 +80,9 @@ public:
     // The first `count` parameters (by name) of ArduPilot's Copter set of the autopilot data, with
     // the names of its Plane set that Copter lacks after them; empty when the data is missing.
     static QList<Param> ardupilotParams(int count);
-    // The packed parameter file of `params` (sorted by name), as ArduPilot lays it out.
-    static QByteArray packedParamFile(QList<Param> params);
+    // The packed parameter file of `params` (sorted by name), as ArduPilot lays it out; a
+    // parameter named in `defaults` carries that default.
+    static QByteArray packedParamFile(QList<Param> params, const QHash<QString, QVariant> &defaults = {});
     // The same parameters as the scripted vehicle's "list".
     static QJsonArray asList(const QList<Param> &params);
 

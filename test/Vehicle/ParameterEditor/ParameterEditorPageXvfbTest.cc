@@ -12,7 +12,11 @@
 #include "Vehicle/Vehicle.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QPointer>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QFont>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
@@ -20,6 +24,7 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
+#include <limits>
 #include <memory>
 
 // The parameter page in the program's main window, on a real X server, with the scripted vehicle
@@ -35,12 +40,17 @@ private slots:
     void editAndReset();
     void toolsMenuByClicks();
     void px4VehicleConfigurationReset();
+    void writtenParameterShowsModified();
 
 private:
     static constexpr const char *envFlag = "OBK_PARAMETER_PAGE_ON_DISPLAY";
     // Starts the peer with that autopilot's offline parameters, makes its vehicle active and shows
     // the page; null on failure.
     QQuickItem *showPage(MAV_AUTOPILOT autopilot = MAV_AUTOPILOT_ARDUPILOTMEGA);
+    // The same up to the main window, with `peerConfig` added to the peer's configuration.
+    bool openMainWindow(MAV_AUTOPILOT autopilot, const QJsonObject &peerConfig = {});
+    // The page once it shows, with its controller; null after the bound.
+    QQuickItem *shownPage();
     QQuickItem *find(const QString &name) const { return XvfbRun::find(_window->contentItem(), name); }
     QObject *openDialog(const QString &title) const;
     // Types into the search field, one key at a time, without moving the clock.
@@ -86,6 +96,15 @@ void ParameterEditorPageXvfbTest::cleanup()
 
 QQuickItem *ParameterEditorPageXvfbTest::showPage(MAV_AUTOPILOT autopilot)
 {
+    if (!openMainWindow(autopilot)) {
+        return nullptr;
+    }
+    QMetaObject::invokeMethod(_window.get(), "showVehicleConfigParametersPage");
+    return shownPage();
+}
+
+bool ParameterEditorPageXvfbTest::openMainWindow(MAV_AUTOPILOT autopilot, const QJsonObject &peerConfig)
+{
     _peer = std::make_unique<ParameterPeer>();
     QJsonObject params;
     if (autopilot == MAV_AUTOPILOT_PX4) {
@@ -94,25 +113,26 @@ QQuickItem *ParameterEditorPageXvfbTest::showPage(MAV_AUTOPILOT autopilot)
     } else {
         params = {{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/ardupilot/offline-editing/Copter.OfflineEditing.params")}};
     }
-    if (!_peer->start(params, autopilot)) {
-        return nullptr;
+    if (!_peer->start(params, autopilot, peerConfig)) {
+        return false;
     }
     if (!_peer->loadAll()) {
-        return nullptr;
+        return false;
     }
     OBKTest::setActiveVehicleNow(_peer->fixture().vehicle());
 
     _window.reset(XvfbRun::createMainWindow(_engine));
     if (!_window) {
-        return nullptr;
+        return false;
     }
     _window->resize(1280, 800);
     // Bounds, not checks: the main window and the vehicle's setup pages take far longer to come
     // up under the sanitizers on a busy machine (the default 5 s for the window is no bound there).
-    if (!QTest::qWaitForWindowExposed(_window.get(), OBKTest::peerStartMs)) {
-        return nullptr;
-    }
-    QMetaObject::invokeMethod(_window.get(), "showVehicleConfigParametersPage");
+    return QTest::qWaitForWindowExposed(_window.get(), OBKTest::peerStartMs);
+}
+
+QQuickItem *ParameterEditorPageXvfbTest::shownPage()
+{
     QQuickItem *page = nullptr;
     if (!QTest::qWaitFor([&] { return (page = find(QStringLiteral("parameterEditor"))) && page->isVisible(); },
                          OBKTest::peerStartMs)) {
@@ -429,6 +449,77 @@ void ParameterEditorPageXvfbTest::px4VehicleConfigurationReset()
     QCOMPARE(beforeReboot, clearRc);
     clickMenuEntry(clearRc);
     QTRY_COMPARE_WITH_TIMEOUT(_peer->framesAtPeer("PARAM_MAP_RC", {{"param_index", -2}}).size(), 3, 10000);
+}
+
+// A value written in the editor shows as changed at once: bold in its row and listed under
+// "Modified". ArduPilot's parameter file gives a default only where the value differs from it;
+// the others are at their default.
+void ParameterEditorPageXvfbTest::writtenParameterShowsModified()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "ParameterEditorPageXvfbTest");
+        return;
+    }
+    const QString written = QStringLiteral("ACRO_BAL_PITCH");
+    const QString changedBefore = QStringLiteral("ACRO_BAL_ROLL");
+    QList<ParameterPeer::Param> params = ParameterPeer::ardupilotParams(std::numeric_limits<int>::max());
+    QHash<QString, QVariant> defaults;
+    for (ParameterPeer::Param &param : params) {
+        if (param.name == changedBefore) {
+            defaults.insert(param.name, param.value);
+            param.value = 0.5f;
+        }
+    }
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("@PARAM")));
+    QFile pck(QDir(root.path()).filePath(QStringLiteral("@PARAM/param.pck?withdefaults=1")));
+    QVERIFY(pck.open(QIODevice::WriteOnly));
+    pck.write(ParameterPeer::packedParamFile(params, defaults));
+    pck.close();
+    // Values at a default outside the published range (FENCE_TOTAL 0) are no reason for a warning.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("default value which is outside")));
+    QVERIFY(openMainWindow(MAV_AUTOPILOT_ARDUPILOTMEGA, {{"ftp", QJsonObject{{"root", root.path()}}}}));
+    Fact *fact = _peer->manager()->getParameter(-1, written);
+    QVERIFY(fact);
+    QCOMPARE(fact->rawValue().toDouble(), 1.0);
+
+    // Vehicle Configuration > Parameters, by clicks.
+    for (const char *name : {"viewSelectButton", "selectView_vehicleConfig", "vehicleConfig_parametersButton"}) {
+        QQuickItem *item = nullptr;
+        QTRY_VERIFY2_WITH_TIMEOUT((item = XvfbRun::findVisible(_window->contentItem(), QString::fromLatin1(name))), name,
+                                  OBKTest::peerStartMs);
+        QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
+        XvfbRun::click(item);
+    }
+    QVERIFY(shownPage());
+    type(written);
+    _peer->run(300);
+    QCOMPARE(shownRows(), QStringList{written});
+    QQuickItem *value = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((value = find("parameterEditor_value_" + written)), 10000);
+    QVERIFY(!value->property("font").value<QFont>().bold());
+
+    XvfbRun::click(value);
+    QPointer<QObject> dialog;
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = openDialog(written)), 10000);
+    dialog->findChild<QQuickItem *>(QStringLiteral("valueField"))->setProperty("text", QStringLiteral("2.5"));
+    XvfbRun::click(dialog->findChild<QQuickItem *>(QStringLiteral("popupDialog_acceptButton")));
+    QVERIFY(!_peer->peer().waitForEvent("paramSet", {{"name", written}}).isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(fact->rawValue().toDouble(), 2.5, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(value->property("font").value<QFont>().bold(), 10000);
+
+    // Under "Modified": the parameter just written and the one the vehicle had changed before.
+    XvfbRun::click(find(QStringLiteral("parameterEditor_clearButton")));
+    XvfbRun::click(find(QStringLiteral("parameterEditor_tabModified")));
+    QSignalSpy searched(_controller, SIGNAL(searchCompleted()));
+    _peer->run(600);
+    QVERIFY(!searched.isEmpty());
+    QStringList modified = shownRows();
+    modified.sort();
+    QCOMPARE(modified, (QStringList{written, changedBefore}));
+    QTRY_VERIFY_WITH_TIMEOUT(find("parameterEditor_row_" + written) && find("parameterEditor_row_" + changedBefore), 10000);
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), 10000));
+    screenshot(QStringLiteral("ParameterEditorModifiedAfterWrite"));
 }
 
 OBK_REGISTER_TEST(ParameterEditorPageXvfbTest);

@@ -7,7 +7,8 @@
 //   "clear"         cursor home then erase display, the erase cut after its escape byte so that
 //                   it arrives in two messages
 // then the prompt "nsh> ". Output leaves in SERIAL_CONTROL messages of at most 70 bytes, with
-// the reply flag. Other devices are not answered.
+// the reply flag. Other devices are not answered. With the configuration false (key "shell")
+// the vehicle has no shell and answers nothing, as ArduPilot.
 // Reports: {"event":"serialControl","device":D,"flags":F,"count":N} for every message received.
 
 const SHELL_DEVICE = 10;
@@ -15,7 +16,7 @@ const FLAG_REPLY = 1;
 const CHUNK = 70;
 const ESC = '\x1b';
 
-function makeSerialShell({ sendMessage, report, sysid }) {
+function makeSerialShell({ sendMessage, report, sysid, config }) {
     let pending = Buffer.alloc(0);
 
     function send(text, to) {
@@ -53,7 +54,7 @@ function makeSerialShell({ sendMessage, report, sysid }) {
         }
         const { device, flags, count } = frame.fields;
         report({ event: 'serialControl', device, flags, count });
-        if (device !== SHELL_DEVICE) {
+        if (device !== SHELL_DEVICE || config === false) {
             return;
         }
         const data = Buffer.from(frame.fields.data.slice(0, Math.min(count, CHUNK)));

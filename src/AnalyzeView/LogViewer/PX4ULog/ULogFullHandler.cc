@@ -1,5 +1,6 @@
 #include "ULogFullHandler.h"
 
+#include "Utilities/FlightLog/ULogReader.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
 #include <QtCore/QTimeZone>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 OBK_LOGGING_CATEGORY(ULogFullHandlerLog, "AnalyzeView.ULogFullHandler")
 
@@ -76,14 +78,29 @@ ULogFullHandler::ULogFullHandler(LogParseResult &result)
 void ULogFullHandler::headerComplete()
 {
     _headerComplete = true;
+    // Each format is worked out on its own: a damaged definition leaves only the topics that use
+    // it short of the fields from the damage on, not every format whose name sorts after it.
+    std::optional<ULog::ParsingException> failure;
     for (auto &[name, format] : _formats) {
-        format->resolveDefinition(_formats);
+        try {
+            format->resolveDefinition(_formats);
+        } catch (const ULog::ParsingException &e) {
+            if (!failure) {
+                failure = e;
+            }
+        }
+    }
+    if (failure) {
+        throw *failure;
     }
 }
 
 void ULogFullHandler::error(const std::string &message, bool recoverable)
 {
     const QString text = QString::fromStdString(message);
+    if (recoverable && message == ULog::Reader::corruptionMessage()) {
+        _damaged = true;
+    }
     if (!recoverable) {
         _hadFatalError = true;
         if (_result.errorMessage.isEmpty()) {

@@ -34,6 +34,8 @@ public:
     void finalize();
 
     bool hadFatalError() const { return _hadFatalError; }
+    // The reader met damage and passed over it: some records could not be read.
+    bool damaged() const { return _damaged; }
     bool headerCompleteSeen() const { return _headerComplete; }
 
     static QString navStateName(int navState);
@@ -76,6 +78,7 @@ private:
     QHash<QString, double> _parameterDefaults;
     double _lastTimestamp = -1.0;
     bool _hadFatalError = false;
+    bool _damaged = false;
     bool _headerComplete = false;
     // The samples while the log is read; moved into the result at the end.
     LogSeriesBuilder _series;

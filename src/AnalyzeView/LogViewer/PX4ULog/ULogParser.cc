@@ -63,6 +63,7 @@ LogParseResult parseBuffer(const char *data, qint64 size, const LogParseProgress
                 progress(static_cast<float>(static_cast<double>(fed) / static_cast<double>(size)));
             }
         }
+        reader.finish();
     }
     if (handler->hadFatalError()) {
         if (result.errorMessage.isEmpty()) {
@@ -71,6 +72,9 @@ LogParseResult parseBuffer(const char *data, qint64 size, const LogParseProgress
         handler->storeSeries();
     } else if (handler->headerCompleteSeen()) {
         handler->finalize();
+        if (handler->damaged()) {
+            result.warningMessage = tr("Damaged log: some records could not be read");
+        }
     } else {
         handler->storeSeries();
         result.errorMessage = tr("ULog file header is incomplete or corrupt");
