@@ -184,6 +184,8 @@ void ADSBVehicleManagerTest::adsbVehicleFromVehicle()
     QTRY_VERIFY_WITH_TIMEOUT(aircraft(0x222222), 10000);
     QVERIFY(!aircraft(0x111111));
     ADSBVehicle *plane = aircraft(0x222222);
+    QCOMPARE(plane->coordinate().latitude(), 47.3769);
+    QCOMPARE(plane->coordinate().longitude(), 8.5417);
     QCOMPARE(plane->altitude(), 1500.0);
     QCOMPARE(plane->verticalVel(), 2.5);
     QCOMPARE(plane->heading(), 270.5);

@@ -25,7 +25,8 @@ class VehicleCameraControlPeerTest : public QObject
 private slots:
     void init();
     void timeLapseThenCaptureStatus();
-    void silentCameraSettingsGiveUp();
+    void silentStatusGivesUp_data();
+    void silentStatusGivesUp();
     void refusedCaptureEndsIdle_data();
     void refusedCaptureEndsIdle();
     void recordClockRunsThroughStatusPolls();
@@ -131,24 +132,40 @@ void VehicleCameraControlPeerTest::timeLapseThenCaptureStatus()
     QCOMPARE(requests.last().value("param1").toDouble(), 262.0);
 }
 
-void VehicleCameraControlPeerTest::silentCameraSettingsGiveUp()
+void VehicleCameraControlPeerTest::silentStatusGivesUp_data()
 {
+    QTest::addColumn<int>("messageId");
+    QTest::addColumn<int>("legacyCommand");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("camera settings") << 260 << 522 << "Giving up requesting camera settings after";
+    QTest::newRow("storage information") << 261 << 525 << "Giving up requesting storage info after";
+}
+
+void VehicleCameraControlPeerTest::silentStatusGivesUp()
+{
+    QFETCH(int, messageId);
+    QFETCH(int, legacyCommand);
+    QFETCH(QString, warning);
     LogLineRecorder log(QStringLiteral("Camera."));
-    // The camera accepts every request but never sends CAMERA_SETTINGS.
+    // The camera never sends CAMERA_SETTINGS or STORAGE_INFORMATION. It does not know the legacy
+    // requests: an accepted legacy storage request would start the count afresh.
     QString error;
-    QVERIFY2(_peer->start({{"information", QJsonObject{{"model_name", "Cam1"}, {"flags", kCaptureImage}}}}, &error),
+    QVERIFY2(_peer->start({{"information", QJsonObject{{"model_name", "Cam1"}, {"flags", kCaptureImage}}},
+                           {"acks", QJsonObject{{QString::number(legacyCommand), 3}}}},
+                          &error),
              qPrintable(error));
     QVERIFY(_peer->discover());
     QVERIFY(_peer->step(12000, 250));
-    QList<int> settingsRequests;
+    // Six requests in all, the two ways in turn.
+    QList<int> requests;
     for (const QJsonObject &command : _peer->commands()) {
         const int number = command.value("command").toInt();
-        if ((number == 512 && command.value("param1").toInt() == 260) || number == 522) {
-            settingsRequests.append(number);
+        if ((number == 512 && command.value("param1").toInt() == messageId) || number == legacyCommand) {
+            requests.append(number);
         }
     }
-    QCOMPARE(settingsRequests, (QList<int>{512, 522, 512, 522, 512, 522}));
-    QVERIFY(log.contains(QStringLiteral("Giving up requesting camera settings after")));
+    QCOMPARE(requests, (QList<int>{512, legacyCommand, 512, legacyCommand, 512, legacyCommand}));
+    QVERIFY(log.contains(warning));
 }
 
 void VehicleCameraControlPeerTest::refusedCaptureEndsIdle_data()

@@ -40,6 +40,7 @@ private slots:
     void enableListKeepsDecimalIds();
     void replacementJoystickDoesNotFly();
     void uncalibratedJoystickIsDisabledWhenItBecomesActive();
+    void uncalibratedJoystickIsDisabledForTheNewActiveVehicle();
     void sensorUpdatesReachTheirJoystick_data();
     void sensorUpdatesReachTheirJoystick();
     void linkedGroupMembers();
@@ -244,6 +245,22 @@ void JoystickManagerTest::uncalibratedJoystickIsDisabledWhenItBecomesActive()
     activeName()->setRawValue(QStringLiteral("Pad B"));
     QCOMPARE(manager->activeJoystick()->name(), QStringLiteral("Pad B"));
     QCOMPARE(enabledIds()->rawValue().toString(), QString());
+    QVERIFY(!manager->activeJoystick()->isRunning());
+}
+
+void JoystickManagerTest::uncalibratedJoystickIsDisabledForTheNewActiveVehicle()
+{
+    QVERIFY(_devices->attach(QStringLiteral("Pad A"), 4, 2) >= 0);
+    activeName()->setRawValue(QStringLiteral("Pad A"));
+    enabledIds()->setRawValue(QStringLiteral("3,7"));
+    JoystickManager *manager = startManager({QStringLiteral("Pad A")});
+    QVERIFY(manager);
+    manager->joystickByName(QStringLiteral("Pad A"))->settings()->calibrated()->setRawValue(false);
+
+    // Vehicle 7 becomes active while enabled for an uncalibrated joystick: its enabling goes, vehicle 3's stays.
+    QVERIFY(activeVehicle(7));
+    QCOMPARE(enabledIds()->rawValue().toString(), QStringLiteral("3"));
+    QVERIFY(!manager->activeJoystickEnabledForActiveVehicle());
     QVERIFY(!manager->activeJoystick()->isRunning());
 }
 
