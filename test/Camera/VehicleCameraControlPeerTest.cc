@@ -34,6 +34,7 @@ private slots:
     void everyLensCommandIsSent_data();
     void everyLensCommandIsSent();
     void missingStreamIsAskedFor();
+    void silentStreamsGiveUp_data();
     void silentStreamsGiveUp();
     void switchingStreams();
     void trackingOff();
@@ -326,19 +327,39 @@ void VehicleCameraControlPeerTest::missingStreamIsAskedFor()
     QCOMPARE(forStream2().size(), asked2);
 }
 
-// A camera that never describes its stream is asked six more times, then no more.
+void VehicleCameraControlPeerTest::silentStreamsGiveUp_data()
+{
+    QTest::addColumn<QJsonObject>("extra");
+    QTest::addColumn<int>("messageId");
+    QTest::addColumn<int>("legacyCommand");
+    QTest::addColumn<int>("requests");
+    // A camera that never describes its stream is asked six more times, then no more.
+    QTest::newRow("stream information") << QJsonObject{} << 269 << 2504 << 7;
+    // One that never reports its stream's status is asked five times in all.
+    QTest::newRow("stream status") << QJsonObject{{"streams", QJsonArray{stream(1, 1, QStringLiteral("main"))}}} << 270
+                                   << 2505 << 5;
+}
+
 void VehicleCameraControlPeerTest::silentStreamsGiveUp()
 {
-    VehicleCameraControl *camera = startCamera(kHasVideoStream);
+    QFETCH(QJsonObject, extra);
+    QFETCH(int, messageId);
+    QFETCH(int, legacyCommand);
+    QFETCH(int, requests);
+    VehicleCameraControl *camera = startCamera(kHasVideoStream, extra);
     QVERIFY(camera);
     QVERIFY(_peer->step(12000, 500));
-    qsizetype asked = 0;
+    int asked = 0;
     for (const QList<double> &sent : commandParams(_peer->commands())) {
-        asked += (sent[0] == 512 && sent[1] == 269) || sent[0] == 2504;
+        asked += (sent[0] == 512 && sent[1] == messageId) || sent[0] == legacyCommand;
     }
-    QCOMPARE(asked, qsizetype(7));
-    QVERIFY(camera->streamLabels().isEmpty());
-    QVERIFY(!camera->autoStream());
+    QCOMPARE(asked, requests);
+    if (extra.isEmpty()) {
+        QVERIFY(camera->streamLabels().isEmpty());
+        QVERIFY(!camera->autoStream());
+    } else {
+        QCOMPARE(camera->streamLabels(), QStringList{QStringLiteral("main")});
+    }
 }
 
 void VehicleCameraControlPeerTest::switchingStreams()

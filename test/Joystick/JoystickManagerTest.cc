@@ -41,6 +41,7 @@ private slots:
     void replacementJoystickDoesNotFly();
     void uncalibratedJoystickIsDisabledWhenItBecomesActive();
     void uncalibratedJoystickIsDisabledForTheNewActiveVehicle();
+    void removedVehicleIsNoLongerFlown();
     void sensorUpdatesReachTheirJoystick_data();
     void sensorUpdatesReachTheirJoystick();
     void linkedGroupMembers();
@@ -262,6 +263,24 @@ void JoystickManagerTest::uncalibratedJoystickIsDisabledForTheNewActiveVehicle()
     QCOMPARE(enabledIds()->rawValue().toString(), QStringLiteral("3"));
     QVERIFY(!manager->activeJoystickEnabledForActiveVehicle());
     QVERIFY(!manager->activeJoystick()->isRunning());
+}
+
+void JoystickManagerTest::removedVehicleIsNoLongerFlown()
+{
+    QVERIFY(_devices->attach(QStringLiteral("Pad A"), 4, 2) >= 0);
+    activeName()->setRawValue(QStringLiteral("Pad A"));
+    enabledIds()->setRawValue(QStringLiteral("9"));
+    JoystickManager *manager = startManager({QStringLiteral("Pad A")});
+    QVERIFY(manager);
+    manager->joystickByName(QStringLiteral("Pad A"))->settings()->calibrated()->setRawValue(true);
+    Vehicle *vehicle = activeVehicle(9);
+    QVERIFY(vehicle);
+    QVERIFY(manager->activeJoystick()->isRunning());
+
+    // The vehicle manager's first removal step: the joystick stops before another vehicle is made active.
+    emit MultiVehicleManager::instance()->vehicleRemoved(vehicle);
+    QVERIFY(!manager->activeJoystick()->isRunning());
+    QVERIFY(!manager->activeJoystickEnabledForActiveVehicle());
 }
 
 void JoystickManagerTest::sensorUpdatesReachTheirJoystick_data()
