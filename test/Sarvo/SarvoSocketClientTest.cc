@@ -31,6 +31,7 @@ private slots:
     void serverPingsWithinIntervalPlusTimeout();
     void backOffAfterServerGoes();
     void stableSessionStartsTheBackOffAfresh();
+    void unansweredApplicationPingReconnects();
     void acknowledgedHardwareCommand();
     void ackRefusedAtOnce_data();
     void ackRefusedAtOnce();
@@ -166,6 +167,20 @@ void SarvoSocketClientTest::stableSessionStartsTheBackOffAfresh()
         QTRY_VERIFY_WITH_TIMEOUT(pinged.count() > answered, 10000);
     }
     reopensAfter(250);
+}
+
+void SarvoSocketClientTest::unansweredApplicationPingReconnects()
+{
+    QSignalSpy failed(socket.get(), &SarvoSocketClient::acknowledgementFailed);
+    peer->command({{"do", "ack"}, {"event", "ping"}, {"reply", QJsonValue::Null}});
+    QVERIFY(connectClient());
+    clock->advance(4999);
+    QCOMPARE(logCount(QStringLiteral("socket.internalAckTimeout")), 0);
+    clock->advance(1);
+    QCOMPARE(logCount(QStringLiteral("socket.internalAckTimeout")), 1);
+    // A transport failure: the socket goes and comes back, and no caller hears of the ping.
+    QTRY_COMPARE_WITH_TIMEOUT(socket->state(), SarvoSocketClient::Reconnecting, 10000);
+    QCOMPARE(failed.count(), 0);
 }
 
 void SarvoSocketClientTest::acknowledgedHardwareCommand()
