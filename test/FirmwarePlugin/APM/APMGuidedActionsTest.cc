@@ -81,6 +81,8 @@ private:
 void APMGuidedActionsTest::init()
 {
     _fixture = std::make_unique<PeerVehicleFixture>();
+    // A vehicle id apart from the autopilot's component id, so that a swap shows.
+    _fixture->setVehicleId(37);
     _messages = std::make_unique<AppMessageRecorder>();
     _modesFollowed = 0;
 }
@@ -237,6 +239,8 @@ void APMGuidedActionsTest::guidedTakeoff()
     const QJsonObject fields = _fixture->commandsAtPeer(MAV_CMD_NAV_TAKEOFF).first().value("fields").toObject();
     QCOMPARE(float(fields.value("param7").toDouble()), float(sent));
     QCOMPARE(fields.value("param1").toDouble(), 0.0);
+    QCOMPARE(fields.value("target_system").toInt(), 37);
+    QCOMPARE(fields.value("target_component").toInt(), 1);
     // Mode first, then arming, then the takeoff.
     QCOMPARE(peerSteps(), (QStringList{"400", "22"}));
     QVERIFY(_messages->texts().isEmpty());
@@ -371,7 +375,7 @@ void APMGuidedActionsTest::changeAltitude()
     QCOMPARE(targets.first().value("z").toDouble(), -2.5);
     QCOMPARE(targets.first().value("type_mask").toInt(), 0xFFF8);
     QCOMPARE(targets.first().value("coordinate_frame").toInt(), int(MAV_FRAME_LOCAL_OFFSET_NED));
-    QCOMPARE(targets.first().value("target_system").toInt(), 1);
+    QCOMPARE(targets.first().value("target_system").toInt(), 37);
     QCOMPARE(requestedModesAfterFlush(), QStringList{"Guided"});
 
     // Without a known altitude nothing is flown.
