@@ -176,16 +176,23 @@ void ADSBVehicleManagerTest::adsbVehicleFromVehicle()
                       {"fields",
                        QJsonObject{{"ICAO_address", int(icao)}, {"lat", 473769000}, {"lon", 85417000},
                                    {"altitude", 1500000}, {"ver_velocity", 250}, {"squawk", 7000},
-                                   {"flags", 0x1 | 0x2 | 0x20 | 0x80}, {"tslc", tslc}}}});
+                                   {"heading", 27050}, {"hor_velocity", 1234}, {"callsign", "SWR123"},
+                                   {"flags", 0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x20 | 0x80}, {"tslc", tslc}}}});
     };
     report(0x111111, 16);
     report(0x222222, 15);
     QTRY_VERIFY_WITH_TIMEOUT(aircraft(0x222222), 10000);
     QVERIFY(!aircraft(0x111111));
     ADSBVehicle *plane = aircraft(0x222222);
+    QCOMPARE(plane->coordinate().latitude(), 47.3769);
+    QCOMPARE(plane->coordinate().longitude(), 8.5417);
     QCOMPARE(plane->altitude(), 1500.0);
     QCOMPARE(plane->verticalVel(), 2.5);
+    QCOMPARE(plane->heading(), 270.5);
+    QCOMPARE(plane->velocity(), 12.34);
     QCOMPARE(plane->squawk(), quint16(7000));
+    // The nine bytes as they stand, padding included.
+    QVERIFY2(plane->callsign().startsWith(QStringLiteral("SWR123")), qPrintable(plane->callsign()));
 }
 
 OBK_REGISTER_TEST(ADSBVehicleManagerTest);

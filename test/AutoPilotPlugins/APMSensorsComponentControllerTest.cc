@@ -56,6 +56,8 @@ private:
 void APMSensorsComponentControllerTest::init()
 {
     _peer = std::make_unique<ParameterPeer>();
+    // A vehicle id apart from the autopilot's component id, so that a swap shows.
+    _peer->fixture().setVehicleId(37);
     QVERIFY(_peer->start({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/ardupilot/offline-editing/Copter.OfflineEditing.params")}},
                          MAV_AUTOPILOT_ARDUPILOTMEGA));
     QVERIFY(_peer->loadAll());
@@ -328,6 +330,8 @@ void APMSensorsComponentControllerTest::compassCommandOutcomes()
         QCOMPARE(yaw.value("param2").toDouble(), 5.0);
         QCOMPARE(yaw.value("param3").toDouble(), 47.5);
         QCOMPARE(yaw.value("param4").toDouble(), 8.25);
+        QCOMPARE(yaw.value("target_system").toInt(), 37);
+        QCOMPARE(yaw.value("target_component").toInt(), 1);
     } else {
         // A failed onboard run cancels what the vehicle may still be doing and gives the fitness back.
         QCOMPARE(commands(42426).size(), 2);

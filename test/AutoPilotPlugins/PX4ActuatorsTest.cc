@@ -70,8 +70,11 @@ private slots:
     void sliderSendsOneCommandPerAck();
     void unrefreshedSliderIsReleased();
     void slidersTakeTurns();
-    void deniedTestShowsOnce();
+    void refusedTestShowsOnce_data();
+    void refusedTestShowsOnce();
     void motorsIdentifiedByClicks();
+    void refusedSpinEndsIdentification_data();
+    void refusedSpinEndsIdentification();
     void imageShowsSpinColours();
     void motorsAssignedFirst();
     void notesFollowTheirCondition();
@@ -396,9 +399,23 @@ void PX4ActuatorsTest::slidersTakeTurns()
     QCOMPARE(released, (QList<double>{1101, 1102}));
 }
 
-void PX4ActuatorsTest::deniedTestShowsOnce()
+void PX4ActuatorsTest::refusedTestShowsOnce_data()
 {
-    QVERIFY(start({QJsonObject{{"name", "SYS_CTRL_ALLOC"}, {"value", 1}}}, {{"310", "deny"}}));
+    QTest::addColumn<QJsonValue>("answer");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("denied") << QJsonValue("deny") << "Actuator test command denied";
+    QTest::newRow("temporarily rejected") << QJsonValue(QJsonObject{{"result", 1}})
+                                          << "Actuator test command temporarily rejected";
+    QTest::newRow("unsupported") << QJsonValue("unsupported") << "Actuator test command not supported";
+    QTest::newRow("failed") << QJsonValue("failed") << "Actuator test command failed";
+}
+
+void PX4ActuatorsTest::refusedTestShowsOnce()
+{
+    QFETCH(QJsonValue, answer);
+    QFETCH(QString, shown);
+    QVERIFY(start({QJsonObject{{"name", "SYS_CTRL_ALLOC"}, {"value", 1}}}, {{"310", answer}}));
     QVERIFY(page("Actuators"));
     ActuatorTesting::ActuatorTest *test = actuators()->actuatorTest();
     AppMessageRecorder messages;
@@ -409,7 +426,7 @@ void PX4ActuatorsTest::deniedTestShowsOnce()
     test->setChannelTo(1, 0.2f);
     _peer->run(100);
     QCOMPARE(testCommands().size(), 2);
-    QCOMPARE(messages.texts(), QStringList{"Actuator test command denied"});
+    QCOMPARE(messages.texts(), QStringList{shown});
     QVERIFY(test->hadFailure());
     QCOMPARE(failure.count(), 1);
 }
@@ -450,6 +467,39 @@ void PX4ActuatorsTest::motorsIdentifiedByClicks()
     QCOMPARE(param("PWM_MAIN_FUNC2")->rawValue().toInt(), 101);
     QCOMPARE(param("PWM_MAIN_FUNC3")->rawValue().toInt(), 104);
     QCOMPARE(param("PWM_MAIN_FUNC4")->rawValue().toInt(), 102);
+}
+
+void PX4ActuatorsTest::refusedSpinEndsIdentification_data()
+{
+    QTest::addColumn<QJsonValue>("answer");
+    QTest::addColumn<bool>("ends");
+
+    QTest::newRow("temporarily rejected") << QJsonValue(QJsonObject{{"result", 1}}) << true;
+    QTest::newRow("denied") << QJsonValue("deny") << true;
+    QTest::newRow("unsupported") << QJsonValue("unsupported") << true;
+    QTest::newRow("failed") << QJsonValue("failed") << true;
+    // The operator clicks, or spins the motor again.
+    QTest::newRow("no answer") << QJsonValue("silent") << false;
+}
+
+// Any refusal of a spin ends the identification with one message; silence leaves it running.
+void PX4ActuatorsTest::refusedSpinEndsIdentification()
+{
+    QFETCH(QJsonValue, answer);
+    QFETCH(bool, ends);
+    QVERIFY(start({QJsonObject{{"name", "SYS_CTRL_ALLOC"}, {"value", 1}}}, {{"310", answer}}));
+    QVERIFY(page("Actuators"));
+    AppMessageRecorder messages;
+    QVERIFY(actuators()->initMotorAssignment());
+    actuators()->startMotorAssignment();
+    // Past the first spin and every resend of an unanswered one.
+    _peer->run(10000);
+    QVERIFY(!testCommands().isEmpty());
+    QCOMPARE(testCommands().first().value("param5").toDouble(), 1101.0);
+    QCOMPARE(actuators()->motorAssignmentActive(), !ends);
+    QCOMPARE(messages.texts(), ends ? QStringList{"Actuator test command failed"} : QStringList{});
+    // The image provider is shared: its motor highlights must not outlive the case.
+    actuators()->abortMotorAssignment();
 }
 
 void PX4ActuatorsTest::imageShowsSpinColours()

@@ -25,7 +25,8 @@ class VehicleCameraControlPeerTest : public QObject
 private slots:
     void init();
     void timeLapseThenCaptureStatus();
-    void silentCameraSettingsGiveUp();
+    void silentStatusGivesUp_data();
+    void silentStatusGivesUp();
     void refusedCaptureEndsIdle_data();
     void refusedCaptureEndsIdle();
     void recordClockRunsThroughStatusPolls();
@@ -33,6 +34,7 @@ private slots:
     void everyLensCommandIsSent_data();
     void everyLensCommandIsSent();
     void missingStreamIsAskedFor();
+    void silentStreamsGiveUp_data();
     void silentStreamsGiveUp();
     void switchingStreams();
     void trackingOff();
@@ -131,24 +133,40 @@ void VehicleCameraControlPeerTest::timeLapseThenCaptureStatus()
     QCOMPARE(requests.last().value("param1").toDouble(), 262.0);
 }
 
-void VehicleCameraControlPeerTest::silentCameraSettingsGiveUp()
+void VehicleCameraControlPeerTest::silentStatusGivesUp_data()
 {
+    QTest::addColumn<int>("messageId");
+    QTest::addColumn<int>("legacyCommand");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("camera settings") << 260 << 522 << "Giving up requesting camera settings after";
+    QTest::newRow("storage information") << 261 << 525 << "Giving up requesting storage info after";
+}
+
+void VehicleCameraControlPeerTest::silentStatusGivesUp()
+{
+    QFETCH(int, messageId);
+    QFETCH(int, legacyCommand);
+    QFETCH(QString, warning);
     LogLineRecorder log(QStringLiteral("Camera."));
-    // The camera accepts every request but never sends CAMERA_SETTINGS.
+    // The camera never sends CAMERA_SETTINGS or STORAGE_INFORMATION. It does not know the legacy
+    // requests: an accepted legacy storage request would start the count afresh.
     QString error;
-    QVERIFY2(_peer->start({{"information", QJsonObject{{"model_name", "Cam1"}, {"flags", kCaptureImage}}}}, &error),
+    QVERIFY2(_peer->start({{"information", QJsonObject{{"model_name", "Cam1"}, {"flags", kCaptureImage}}},
+                           {"acks", QJsonObject{{QString::number(legacyCommand), 3}}}},
+                          &error),
              qPrintable(error));
     QVERIFY(_peer->discover());
     QVERIFY(_peer->step(12000, 250));
-    QList<int> settingsRequests;
+    // Six requests in all, the two ways in turn.
+    QList<int> requests;
     for (const QJsonObject &command : _peer->commands()) {
         const int number = command.value("command").toInt();
-        if ((number == 512 && command.value("param1").toInt() == 260) || number == 522) {
-            settingsRequests.append(number);
+        if ((number == 512 && command.value("param1").toInt() == messageId) || number == legacyCommand) {
+            requests.append(number);
         }
     }
-    QCOMPARE(settingsRequests, (QList<int>{512, 522, 512, 522, 512, 522}));
-    QVERIFY(log.contains(QStringLiteral("Giving up requesting camera settings after")));
+    QCOMPARE(requests, (QList<int>{512, legacyCommand, 512, legacyCommand, 512, legacyCommand}));
+    QVERIFY(log.contains(warning));
 }
 
 void VehicleCameraControlPeerTest::refusedCaptureEndsIdle_data()
@@ -309,19 +327,39 @@ void VehicleCameraControlPeerTest::missingStreamIsAskedFor()
     QCOMPARE(forStream2().size(), asked2);
 }
 
-// A camera that never describes its stream is asked six more times, then no more.
+void VehicleCameraControlPeerTest::silentStreamsGiveUp_data()
+{
+    QTest::addColumn<QJsonObject>("extra");
+    QTest::addColumn<int>("messageId");
+    QTest::addColumn<int>("legacyCommand");
+    QTest::addColumn<int>("requests");
+    // A camera that never describes its stream is asked six more times, then no more.
+    QTest::newRow("stream information") << QJsonObject{} << 269 << 2504 << 7;
+    // One that never reports its stream's status is asked five times in all.
+    QTest::newRow("stream status") << QJsonObject{{"streams", QJsonArray{stream(1, 1, QStringLiteral("main"))}}} << 270
+                                   << 2505 << 5;
+}
+
 void VehicleCameraControlPeerTest::silentStreamsGiveUp()
 {
-    VehicleCameraControl *camera = startCamera(kHasVideoStream);
+    QFETCH(QJsonObject, extra);
+    QFETCH(int, messageId);
+    QFETCH(int, legacyCommand);
+    QFETCH(int, requests);
+    VehicleCameraControl *camera = startCamera(kHasVideoStream, extra);
     QVERIFY(camera);
     QVERIFY(_peer->step(12000, 500));
-    qsizetype asked = 0;
+    int asked = 0;
     for (const QList<double> &sent : commandParams(_peer->commands())) {
-        asked += (sent[0] == 512 && sent[1] == 269) || sent[0] == 2504;
+        asked += (sent[0] == 512 && sent[1] == messageId) || sent[0] == legacyCommand;
     }
-    QCOMPARE(asked, qsizetype(7));
-    QVERIFY(camera->streamLabels().isEmpty());
-    QVERIFY(!camera->autoStream());
+    QCOMPARE(asked, requests);
+    if (extra.isEmpty()) {
+        QVERIFY(camera->streamLabels().isEmpty());
+        QVERIFY(!camera->autoStream());
+    } else {
+        QCOMPARE(camera->streamLabels(), QStringList{QStringLiteral("main")});
+    }
 }
 
 void VehicleCameraControlPeerTest::switchingStreams()

@@ -27,6 +27,7 @@
 #include <QtCore/QUuid>
 #include <QtNetwork/QUdpSocket>
 #include <QtPositioning/QGeoPositionInfoSource>
+#include <QtSerialPort/QSerialPort>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -63,6 +64,7 @@ private slots:
     void rtkGpsGoesToTheBaseStation();
     void reconnectBacksOff();
     void nmeaOverUdp();
+    void nmeaSerialPortFollowsTheBaudSetting();
     void udpLinkIsMadeOnceAndNotPiledUp();
     void userDisconnectedUdpLinkWaitsForTheSetting();
     void managerGoesBeforeItsLiveLinks();
@@ -367,6 +369,25 @@ void LinkManagerAutoConnectTest::reconnectBacksOff()
     _manager->runPass();
     QCOMPARE(config->reconnectAttempts(), before);
     QVERIFY(config->link() == nullptr);
+}
+
+void LinkManagerAutoConnectTest::nmeaSerialPortFollowsTheBaudSetting()
+{
+    // The receiver's serial port is made once; a new baud rate reaches that same port.
+    autoConnect()->autoConnectNmeaBaud()->setRawValue(4800);
+    autoConnect()->autoConnectNmeaPort()->setRawValue(_boardEnd);
+    setPorts({port(_boardEnd, -1, -1, QStringLiteral("NMEA receiver"))});
+    QSignalSpy devices(_manager.get(), &LinkManager::nmeaSourceDeviceChanged);
+    runPasses(1);
+    QCOMPARE(devices.count(), 1);
+    auto *serial = qobject_cast<QSerialPort *>(devices.first().first().value<QIODevice *>());
+    QVERIFY(serial);
+    QCOMPARE(serial->baudRate(), 4800);
+
+    autoConnect()->autoConnectNmeaBaud()->setRawValue(9600);
+    runPasses(1);
+    QCOMPARE(devices.count(), 1);
+    QCOMPARE(serial->baudRate(), 9600);
 }
 
 void LinkManagerAutoConnectTest::nmeaOverUdp()

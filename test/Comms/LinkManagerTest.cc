@@ -338,8 +338,10 @@ void LinkManagerTest::saveAndLoadConfigurations()
     auto *dynamic = new TestLinkConfiguration(QStringLiteral("UDP Link (AutoConnect)"));
     dynamic->setDynamic(true);
     (void) _manager->addConfiguration(dynamic);
-    _manager->endCreateConfiguration(new TestLinkConfiguration(QStringLiteral("Telemetry radio"),
-                                                               LinkConfiguration::TypeSerial));
+    auto *radio = new TestLinkConfiguration(QStringLiteral("Telemetry radio"), LinkConfiguration::TypeSerial);
+    const QVariantMap radioVideo{{"type", "rtsp"}, {"address", "rtsp://10.0.0.2/main"}, {"stunServer", ""}};
+    radio->setVideoSource(radioVideo);
+    _manager->endCreateConfiguration(radio);
 
     // endCreateConfiguration saved the list: the dynamic configuration is not in it.
     const QSettings::SettingsMap saved = linkSettings();
@@ -353,6 +355,7 @@ void LinkManagerTest::saveAndLoadConfigurations()
     QCOMPARE(saved.value(QStringLiteral("Link1/type")).toInt(), int(LinkConfiguration::TypeSerial));
     QVERIFY(!saved.contains(QStringLiteral("Link2/name")));
     QVERIFY(!saved.contains(QStringLiteral("Link0/video_source")));
+    QCOMPARE(saved.value(QStringLiteral("Link1/video_source")).toMap(), radioVideo);
 
     _manager.reset();
     _manager = std::make_unique<TestLinkManager>();
@@ -366,6 +369,8 @@ void LinkManagerTest::saveAndLoadConfigurations()
     QVERIFY(loaded->highLatency());
     QCOMPARE(loaded->peerPort, quint16(14560));
     QCOMPARE(_manager->linkConfigurations()->value<LinkConfiguration *>(1)->linkType(), LinkConfiguration::TypeSerial);
+    QVERIFY(loaded->videoSource().isEmpty());
+    QCOMPARE(_manager->linkConfigurations()->value<LinkConfiguration *>(1)->videoSource(), radioVideo);
     // Loading connects nothing.
     QVERIFY(_manager->links().isEmpty());
 }

@@ -4,6 +4,7 @@
 #include "common/OBKTestMain.h"
 
 #include "Comms/MAVLinkProtocol.h"
+#include "Comms/TelemetryLog.h"
 #include "FactSystem/Fact.h"
 #include "Settings/MavlinkSettings.h"
 #include "Settings/SettingsManager.h"
@@ -341,6 +342,8 @@ void MAVLinkProtocolTest::heartbeatInfo()
     QCOMPARE(heartbeats.at(0).at(2).toInt(), 1);
     QCOMPARE(heartbeats.at(0).at(3).toInt(), firmwareType);
     QCOMPARE(heartbeats.at(0).at(4).toInt(), vehicleType);
+    // Each of the three opens the telemetry log, so a high-latency-only vehicle is recorded too.
+    QVERIFY(_protocol->telemetryLog()->isOpen());
 }
 
 void MAVLinkProtocolTest::bytesOfDroppedLinkIgnored()

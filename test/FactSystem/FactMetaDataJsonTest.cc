@@ -197,6 +197,9 @@ void FactMetaDataJsonTest::factObjects()
     QCOMPARE(flags->rawMax(), QVariant(5.0));
     QCOMPARE(flags->rawUserMin(), QVariant(-1.0));
     QCOMPARE(flags->rawUserMax(), QVariant(1.0));
+    // The user limits shown in the cooked unit, each from its own raw limit.
+    QCOMPARE(flags->cookedUserMin().toDouble(), -100.0);
+    QCOMPARE(flags->cookedUserMax().toDouble(), 100.0);
     QCOMPARE(flags->rawDefaultValue(), QVariant(0.25));
     QCOMPARE(flags->cookedUnits(), QStringLiteral("%"));
     QCOMPARE(flags->maxStringLength(), 7);

@@ -31,6 +31,7 @@ private slots:
     void cleanupTestCase();
     void motionReport_data();
     void motionReport();
+    void accuraciesAndClimbCarried();
     void alwaysStreams();
     void onlyInFollowMode();
     void onlyTheFollowingVehicleOfTwo();
@@ -134,6 +135,21 @@ void FollowMeTest::motionReport()
     QVERIFY(qAbs(report.vxMetersPerSec - vx) < 1e-9);
     QVERIFY(qAbs(report.vyMetersPerSec - vy) < 1e-9);
     QCOMPARE(int(estimation), capabilities);
+}
+
+void FollowMeTest::accuraciesAndClimbCarried()
+{
+    QGeoPositionInfo info(QGeoCoordinate(47.5, 8.25, 500.0), QDateTime::currentDateTimeUtc());
+    info.setAttribute(QGeoPositionInfo::HorizontalAccuracy, 3.5);
+    info.setAttribute(QGeoPositionInfo::VerticalAccuracy, 6.25);
+    info.setAttribute(QGeoPositionInfo::VerticalSpeed, -1.5);
+    const FollowMe::GCSMotionReport report = FollowMe::motionReport(info, nullptr);
+    QCOMPARE(report.lonInt, 82500000);
+    QCOMPARE(report.altMetersAMSL, 500.0);
+    QCOMPARE(report.posStdDev[0], 3.5);
+    QCOMPARE(report.posStdDev[1], 3.5);
+    QCOMPARE(report.posStdDev[2], 6.25);
+    QCOMPARE(report.vzMetersPerSec, -1.5);
 }
 
 void FollowMeTest::alwaysStreams()

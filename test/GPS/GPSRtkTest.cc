@@ -51,6 +51,7 @@ private slots:
     void fixedBaseStreamsAtOnce();
     void refusedConfigurationIsReportedOnce();
     void closedPortIsADeviceError();
+    void silentReceiverIsConfiguredAgain();
     void reconnectWhileRunning();
     void stuckThreadEndsBeforeItsSuccessorStarts();
     void quitWhileStreaming();
@@ -377,6 +378,26 @@ void GPSRtkTest::closedPortIsADeviceError()
     QTRY_COMPARE_WITH_TIMEOUT(fact(&GPSRTKFactGroup::lastError), int(GPSConnectionError::DeviceError), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(fact(&GPSRTKFactGroup::connected), 0, 10000);
     QVERIFY(!_rtk->providerRunning());
+}
+
+// A receiver that goes quiet times the port's reads out: that is no device error, the receiver
+// is configured afresh.
+void GPSRtkTest::silentReceiverIsConfiguredAgain()
+{
+    startReceiver({QStringLiteral("--mute-stream")});
+    _rtk->connectGPS(_stationEnd, u"U-blox RTK GPS");
+    listenToProvider();
+    const auto versionPolls = [this] {
+        int count = 0;
+        for (const QJsonObject &line : received()) {
+            count += line.value(QStringLiteral("cls")).toInt() == 0x0A && line.value(QStringLiteral("id")).toInt() == 0x04;
+        }
+        return count;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(versionPolls() >= 2, 30000);
+    QVERIFY(_errors.isEmpty());
+    QVERIFY(_rtk->providerRunning());
+    QCOMPARE(fact(&GPSRTKFactGroup::lastError), 0);
 }
 
 // The old receiver's thread stops first; its last reports never reach the new one's facts.

@@ -406,10 +406,14 @@ void GimbalControllerTest::dragRates_data()
     QTest::addColumn<float>("tilt");
     QTest::addColumn<double>("yawRate");
     QTest::addColumn<double>("pitchRate");
+    QTest::addColumn<int>("deviceFlags");
+    QTest::addColumn<int>("flags");
 
-    QTest::newRow("inside the dead zone") << 0.04f << -0.05f << 0.0 << 0.0;
-    QTest::newRow("half way past the dead zone") << 0.525f << 0.0f << 15.0 << 0.0;
-    QTest::newRow("beyond the view is full speed") << -2.0f << 1.0f << -30.0 << 30.0;
+    QTest::newRow("inside the dead zone") << 0.04f << -0.05f << 0.0 << 0.0 << 32 << 44;
+    QTest::newRow("half way past the dead zone") << 0.525f << 0.0f << 15.0 << 0.0 << 32 << 44;
+    QTest::newRow("beyond the view is full speed") << -2.0f << 1.0f << -30.0 << 30.0 << 32 << 44;
+    // A gimbal holding its heading keeps it while the operator drags.
+    QTest::newRow("yaw locked") << 0.525f << 0.0f << 15.0 << 0.0 << 16 << 60;
 }
 
 void GimbalControllerTest::dragRates()
@@ -418,14 +422,19 @@ void GimbalControllerTest::dragRates()
     QFETCH(float, tilt);
     QFETCH(double, yawRate);
     QFETCH(double, pitchRate);
+    QFETCH(int, deviceFlags);
+    QFETCH(int, flags);
 
-    QVERIFY(startWithGimbal({{"control", QJsonObject{{"sysid", MAVLinkProtocol::getSystemId()}, {"compid", 190}}}}));
+    QVERIFY(startWithGimbal({{"control", QJsonObject{{"sysid", MAVLinkProtocol::getSystemId()}, {"compid", 190}}},
+                             {"attitude", QJsonObject{{"q", QJsonArray{1, 0, 0, 0}}, {"flags", deviceFlags}}}}));
+    QCOMPARE(_gimbal->yawLock(), deviceFlags == 16);
     controller()->gimbalOnScreenControl(pan, tilt, false, true);
     QVERIFY(std::abs(_gimbal->yawRate() - yawRate) < 1e-4);
     QVERIFY(std::abs(_gimbal->pitchRate() - pitchRate) < 1e-4);
     const QJsonObject sent = _fixture->peer().waitForEvent(QStringLiteral("gimbalRates"));
     QVERIFY(near(sent.value("z"), yawRate * kDegToRad));
     QVERIFY(near(sent.value("y"), pitchRate * kDegToRad));
+    QCOMPARE(sent.value("flags").toInt(), flags);
     // Neither flag: nothing.
     controller()->gimbalOnScreenControl(0.9f, 0.9f, false, false);
     QCOMPARE(atPeer(QStringLiteral("gimbalRates")).size(), 1);

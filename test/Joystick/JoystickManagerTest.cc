@@ -40,6 +40,8 @@ private slots:
     void enableListKeepsDecimalIds();
     void replacementJoystickDoesNotFly();
     void uncalibratedJoystickIsDisabledWhenItBecomesActive();
+    void uncalibratedJoystickIsDisabledForTheNewActiveVehicle();
+    void removedVehicleIsNoLongerFlown();
     void sensorUpdatesReachTheirJoystick_data();
     void sensorUpdatesReachTheirJoystick();
     void linkedGroupMembers();
@@ -245,6 +247,40 @@ void JoystickManagerTest::uncalibratedJoystickIsDisabledWhenItBecomesActive()
     QCOMPARE(manager->activeJoystick()->name(), QStringLiteral("Pad B"));
     QCOMPARE(enabledIds()->rawValue().toString(), QString());
     QVERIFY(!manager->activeJoystick()->isRunning());
+}
+
+void JoystickManagerTest::uncalibratedJoystickIsDisabledForTheNewActiveVehicle()
+{
+    QVERIFY(_devices->attach(QStringLiteral("Pad A"), 4, 2) >= 0);
+    activeName()->setRawValue(QStringLiteral("Pad A"));
+    enabledIds()->setRawValue(QStringLiteral("3,7"));
+    JoystickManager *manager = startManager({QStringLiteral("Pad A")});
+    QVERIFY(manager);
+    manager->joystickByName(QStringLiteral("Pad A"))->settings()->calibrated()->setRawValue(false);
+
+    // Vehicle 7 becomes active while enabled for an uncalibrated joystick: its enabling goes, vehicle 3's stays.
+    QVERIFY(activeVehicle(7));
+    QCOMPARE(enabledIds()->rawValue().toString(), QStringLiteral("3"));
+    QVERIFY(!manager->activeJoystickEnabledForActiveVehicle());
+    QVERIFY(!manager->activeJoystick()->isRunning());
+}
+
+void JoystickManagerTest::removedVehicleIsNoLongerFlown()
+{
+    QVERIFY(_devices->attach(QStringLiteral("Pad A"), 4, 2) >= 0);
+    activeName()->setRawValue(QStringLiteral("Pad A"));
+    enabledIds()->setRawValue(QStringLiteral("9"));
+    JoystickManager *manager = startManager({QStringLiteral("Pad A")});
+    QVERIFY(manager);
+    manager->joystickByName(QStringLiteral("Pad A"))->settings()->calibrated()->setRawValue(true);
+    Vehicle *vehicle = activeVehicle(9);
+    QVERIFY(vehicle);
+    QVERIFY(manager->activeJoystick()->isRunning());
+
+    // The vehicle manager's first removal step: the joystick stops before another vehicle is made active.
+    emit MultiVehicleManager::instance()->vehicleRemoved(vehicle);
+    QVERIFY(!manager->activeJoystick()->isRunning());
+    QVERIFY(!manager->activeJoystickEnabledForActiveVehicle());
 }
 
 void JoystickManagerTest::sensorUpdatesReachTheirJoystick_data()

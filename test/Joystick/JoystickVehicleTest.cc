@@ -91,7 +91,8 @@ bool JoystickVehicleTest::startFlying(const std::function<void(FakeJoystick &)> 
     }
     storeCalibratedSticks(QStringLiteral("Pad"));
 
-    _joystick = std::make_unique<FakeJoystick>(QStringLiteral("Pad"), 6, 8);
+    // More than sixteen buttons: the upper ones travel in their own word.
+    _joystick = std::make_unique<FakeJoystick>(QStringLiteral("Pad"), 6, 20);
     if (setUp) {
         setUp(*_joystick);
     }
@@ -128,6 +129,7 @@ void JoystickVehicleTest::sticksOnTheWire()
     QVERIFY(startFlying());
     _joystick->setAxis(pitchFunction, 16384);
     _joystick->setButton(3, true);
+    _joystick->setButton(17, true);
     QVERIFY(nextAxisStep());
 
     const QList<QJsonObject> sent = messagesAtPeer(QStringLiteral("MANUAL_CONTROL"));
@@ -141,6 +143,7 @@ void JoystickVehicleTest::sticksOnTheWire()
     QCOMPARE(fields.value("z").toInt(), 500);
     QCOMPARE(fields.value("r").toInt(), 0);
     QCOMPARE(fields.value("buttons").toInt(), 1 << 3);
+    QCOMPARE(fields.value("buttons2").toInt(), 1 << (17 - 16));
     QCOMPARE(fields.value("enabled_extensions").toInt(), 0);
     QVERIFY(messagesAtPeer(QStringLiteral("RC_CHANNELS_OVERRIDE")).isEmpty());
 }

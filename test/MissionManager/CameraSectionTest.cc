@@ -161,6 +161,7 @@ void CameraSectionTest::scan_data()
     QTest::addColumn<bool>("gimbal");
     QTest::addColumn<bool>("mode");
     QTest::addColumn<double>("distance");
+    QTest::addColumn<int>("interval");
 
     const Row gimbal{205, -30, 0, 10, 0, 0, 0, 2};
     const Row waypoint{16, 0, 0, 0, kNaN, 47.2, 8.6, 50};
@@ -169,21 +170,24 @@ void CameraSectionTest::scan_data()
     // The rows follow a waypoint; "left" counts the items behind it that the scan did not take.
     QTest::newRow("photo, gimbal and mode in any order")
         << QList<Row>{{2000, 0, 0, 1, 3, kNaN, kNaN, kNaN}, gimbal, {530, 0, 1, kNaN, kNaN, kNaN, kNaN, kNaN}}
-        << true << 0 << int(CameraSection::TakePhoto) << true << true << 1.0;
+        << true << 0 << int(CameraSection::TakePhoto) << true << true << 1.0 << 10;
     QTest::newRow("photos by distance") << QList<Row>{{206, 25, 0, 1, 0, 0, 0, 0}, waypoint} << true << 1
-                                        << int(CameraSection::TakePhotoIntervalDistance) << false << false << 25.0;
+                                        << int(CameraSection::TakePhotoIntervalDistance) << false << false << 25.0 << 10;
+    // The shortest interval is one second.
+    QTest::newRow("photos every second") << QList<Row>{{2000, 0, 1, 0, kNaN, kNaN, kNaN, kNaN}} << true << 0
+                                         << int(CameraSection::TakePhotosIntervalTime) << false << false << 1.0 << 1;
     QTest::newRow("lone zero trigger distance") << QList<Row>{{206, 0, 0, 0, 0, 0, 0, 0}} << true << 0
                                                 << int(CameraSection::TakePhotoIntervalDistance) << false << false
-                                                << 0.0;
+                                                << 0.0 << 10;
     QTest::newRow("stop photos") << QList<Row>{{206, 0, 0, 0, 0, 0, 0, 0}, {2001, 0, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN}, waypoint}
-                                 << true << 1 << int(CameraSection::StopTakingPhotos) << false << false << 1.0;
+                                 << true << 1 << int(CameraSection::StopTakingPhotos) << false << false << 1.0 << 10;
     QTest::newRow("second gimbal stops the scan") << QList<Row>{gimbal, gimbal} << true << 1 << none << true << false
-                                                  << 1.0;
+                                                  << 1.0 << 10;
     QTest::newRow("video status frequency other than 0.2")
-        << QList<Row>{{2500, 0, 0.5, kNaN, kNaN, kNaN, kNaN, kNaN}} << true << 1 << none << false << false << 1.0;
+        << QList<Row>{{2500, 0, 0.5, kNaN, kNaN, kNaN, kNaN, kNaN}} << true << 1 << none << false << false << 1.0 << 10;
     QTest::newRow("camera mode with a number in param3")
-        << QList<Row>{{530, 0, 1, 0, kNaN, kNaN, kNaN, kNaN}} << true << 1 << none << false << false << 1.0;
-    QTest::newRow("section not available") << QList<Row>{gimbal} << false << 1 << none << false << false << 1.0;
+        << QList<Row>{{530, 0, 1, 0, kNaN, kNaN, kNaN, kNaN}} << true << 1 << none << false << false << 1.0 << 10;
+    QTest::newRow("section not available") << QList<Row>{gimbal} << false << 1 << none << false << false << 1.0 << 10;
 }
 
 void CameraSectionTest::scan()
@@ -195,6 +199,7 @@ void CameraSectionTest::scan()
     QFETCH(bool, gimbal);
     QFETCH(bool, mode);
     QFETCH(double, distance);
+    QFETCH(int, interval);
 
     PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
     QmlObjectListModel list;
@@ -218,6 +223,7 @@ void CameraSectionTest::scan()
     QCOMPARE(section->specifyGimbal(), gimbal);
     QCOMPARE(section->specifyCameraMode(), mode);
     QCOMPARE(section->cameraPhotoIntervalDistance()->rawValue().toDouble(), distance);
+    QCOMPARE(section->cameraPhotoIntervalTime()->rawValue().toInt(), interval);
     QCOMPARE(section->settingsSpecified(), found);
     // A scan announces its result even when it found nothing new.
     QCOMPARE(specified.isEmpty(), !available);

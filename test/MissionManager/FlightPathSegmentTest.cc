@@ -78,6 +78,9 @@ void FlightPathSegmentTest::collision_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<QList<double>>("heights");
+    // Metres between the points, and between the last two; 0 spaces the points evenly.
+    QTest::addColumn<double>("spacing");
+    QTest::addColumn<double>("finalSpacing");
     QTest::addColumn<bool>("collides");
 
     const int generic = FlightPathSegment::SegmentTypeGeneric;
@@ -85,27 +88,35 @@ void FlightPathSegmentTest::collision_data()
     const int land = FlightPathSegment::SegmentTypeLand;
     const int terrainFrame = FlightPathSegment::SegmentTypeTerrainFrame;
     // The line is at 100 m half way.
-    QTest::newRow("above the line half way") << generic << QList<double>{40, 110, 140} << true;
-    QTest::newRow("below the line") << generic << QList<double>{40, 90, 140} << false;
-    QTest::newRow("terrain frame never") << terrainFrame << QList<double>{40, 110, 140} << false;
+    QTest::newRow("above the line half way") << generic << QList<double>{40, 110, 140} << 0.0 << 0.0 << true;
+    QTest::newRow("below the line") << generic << QList<double>{40, 90, 140} << 0.0 << 0.0 << false;
+    QTest::newRow("terrain frame never") << terrainFrame << QList<double>{40, 110, 140} << 0.0 << 0.0 << false;
     // 21 points 5 m apart: a peak at 5 m (line 55 m) and one at 95 m (line 145 m).
     const QList<double> earlyPeak = flatWithPeak(21, 1, 100);
     const QList<double> latePeak = flatWithPeak(21, 19, 200);
-    QTest::newRow("take-off ignores the first 10 m") << takeoff << earlyPeak << false;
-    QTest::newRow("generic over the early peak") << generic << earlyPeak << true;
-    QTest::newRow("take-off tests beyond 10 m") << takeoff << flatWithPeak(21, 3, 100) << true;
-    QTest::newRow("landing ignores the last 10 m") << land << latePeak << false;
-    QTest::newRow("generic over the late peak") << generic << latePeak << true;
-    QTest::newRow("landing tests before the last 10 m") << land << flatWithPeak(21, 17, 200) << true;
+    QTest::newRow("take-off ignores the first 10 m") << takeoff << earlyPeak << 0.0 << 0.0 << false;
+    QTest::newRow("generic over the early peak") << generic << earlyPeak << 0.0 << 0.0 << true;
+    QTest::newRow("take-off tests beyond 10 m") << takeoff << flatWithPeak(21, 3, 100) << 0.0 << 0.0 << true;
+    QTest::newRow("landing ignores the last 10 m") << land << latePeak << 0.0 << 0.0 << false;
+    QTest::newRow("generic over the late peak") << generic << latePeak << 0.0 << 0.0 << true;
+    QTest::newRow("landing tests before the last 10 m") << land << flatWithPeak(21, 17, 200) << 0.0 << 0.0 << true;
+    // Points at 0, 45, 90 and 100 m: the line is at 95, 140 and 150 m at the last three.
+    QTest::newRow("last point at the final spacing") << generic << QList<double>{40, 80, 130, 160} << 45.0 << 10.0
+                                                     << true;
+    QTest::newRow("inner points at the normal spacing") << generic << QList<double>{40, 80, 130, 140} << 45.0 << 10.0
+                                                        << false;
 }
 
 void FlightPathSegmentTest::collision()
 {
     QFETCH(int, type);
     QFETCH(QList<double>, heights);
+    QFETCH(double, spacing);
+    QFETCH(double, finalSpacing);
     QFETCH(bool, collides);
 
-    TableTerrainQuery::table = evenTable(heights, 100);
+    TableTerrainQuery::table = spacing > 0 ? TableTerrainQuery::Table{heights, spacing, finalSpacing, true}
+                                           : evenTable(heights, 100);
     auto leg = segment(static_cast<FlightPathSegment::SegmentType>(type));
     QCOMPARE(TableTerrainQuery::requested.size(), 1);
     QCOMPARE(leg->amslTerrainHeights().size(), heights.size());

@@ -382,6 +382,16 @@ void MissionManagerTest::guidedItemRefusedWhileTransferRuns()
     QCOMPARE(_messages->texts(),
              QStringList{"Unable to go to location: a mission transfer with the vehicle is in progress."});
     QVERIFY(_fixture->fieldsAtPeer("MISSION_ITEM").isEmpty());
+
+    // Without a link nothing starts: no transfer is left waiting.
+    _fixture.reset();
+    _fixture = std::make_unique<PeerVehicleFixture>();
+    _messages->clear();
+    QVERIFY(start(*_fixture, MAV_AUTOPILOT_ARDUPILOTMEGA));
+    _fixture->dropLink();
+    QVERIFY(!missions()->writeArduPilotGuidedMissionItem(QGeoCoordinate(47.41, 8.55, 25), false));
+    QCOMPARE(_messages->texts(), QStringList{"Unable to go to location: the vehicle has no link."});
+    QVERIFY(!missions()->inProgress());
 }
 
 OBK_REGISTER_TEST(MissionManagerTest);

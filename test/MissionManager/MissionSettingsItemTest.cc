@@ -219,8 +219,12 @@ void MissionSettingsItemTest::vehicleHome()
     QFETCH(bool, flyView);
     QFETCH(QString, abbreviation);
     PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    // Known before the item is made, then moved.
+    const QGeoCoordinate knownHome(47.2, 8.6, 380);
+    plan.managerVehicle()->_setHomePosition(knownHome);
     MissionSettingsItem item(&plan, flyView);
     QCOMPARE(item.abbreviation(), abbreviation);
+    QCOMPARE(item.coordinate(), flyView ? knownHome : QGeoCoordinate());
     const QGeoCoordinate vehicleHome(47.3, 8.7, 420);
     plan.managerVehicle()->_setHomePosition(vehicleHome);
     QCOMPARE(item.coordinate(), flyView ? vehicleHome : QGeoCoordinate());

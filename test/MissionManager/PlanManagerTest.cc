@@ -34,6 +34,8 @@ private slots:
     void invalidSequenceAck();
     void coordinateOutOfRangeRefused();
     void silentVehicle();
+    void silentVehicleOtherExchanges_data();
+    void silentVehicleOtherExchanges();
     void rejectedItemNamed();
     void lostFinalAckRecovered();
     void foreignMessagesIgnored_data();
@@ -256,6 +258,55 @@ void PlanManagerTest::silentVehicle()
              QStringList{"Mission transfer failed. Error: Mission write mission count failed, maximum retries exceeded."});
     QVERIFY(!missions()->inProgress());
     QCOMPARE(_fixture->fieldsAtPeer("MISSION_COUNT").count(), 7);
+}
+
+void PlanManagerTest::silentVehicleOtherExchanges_data()
+{
+    QTest::addColumn<QString>("exchange");
+    QTest::addColumn<QJsonObject>("missions");
+    QTest::addColumn<QString>("repeated");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("read, no count") << "read" << QJsonObject{{"silent", true}} << "MISSION_REQUEST_LIST"
+                                    << "Mission request list failed, maximum retries exceeded.";
+    const QJsonObject withheld{{"withholdItems", true},
+                               {"plans", QJsonObject{{"0", QJsonArray{QJsonObject{{"command", kWaypoint}},
+                                                                      QJsonObject{{"command", kWaypoint}}}}}}};
+    QTest::newRow("read, no item") << "read" << withheld << "MISSION_REQUEST_INT"
+                                   << "Mission read failed, maximum retries exceeded.";
+    QTest::newRow("remove all") << "remove" << QJsonObject{{"silent", true}} << "MISSION_CLEAR_ALL"
+                                << "Mission remove all, maximum retries exceeded.";
+}
+
+// Each exchange asks six times more, one ack time-out apart, before it gives up and says so.
+void PlanManagerTest::silentVehicleOtherExchanges()
+{
+    QFETCH(QString, exchange);
+    QFETCH(QJsonObject, missions);
+    QFETCH(QString, repeated);
+    QFETCH(QString, shown);
+    QVERIFY(start(*_fixture, MAV_AUTOPILOT_PX4, missions));
+
+    if (exchange == QLatin1String("read")) {
+        this->missions()->loadFromVehicle();
+    } else {
+        this->missions()->removeAll();
+    }
+    for (int i = 1; i <= 7; ++i) {
+        QTRY_COMPARE_WITH_TIMEOUT(received(*_fixture, repeated).count(), i, 10000);
+        QVERIFY(_messages->texts().isEmpty());
+        // To the next request or the end, in steps: an item is waited for less long than the
+        // count, and less long still on a link whose round trip is known.
+        const quint32 sent = vehicle()->messagesSent();
+        for (int waited = 0; waited <= PlanManager::kAckTimeoutMsecs && vehicle()->messagesSent() == sent
+                             && _messages->texts().isEmpty();
+             waited += 10) {
+            _fixture->clock().advance(10);
+        }
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(_messages->texts(), QStringList{"Mission transfer failed. Error: " + shown}, 10000);
+    QVERIFY(!this->missions()->inProgress());
+    QCOMPARE(received(*_fixture, repeated).count(), 7);
 }
 
 void PlanManagerTest::rejectedItemNamed()

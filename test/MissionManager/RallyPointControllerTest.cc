@@ -87,6 +87,10 @@ void RallyPointControllerTest::firstPointAltitude()
     point(0)->setCoordinate(QGeoCoordinate(47.1, 8.5, 33));
     _rally->addPoint(QGeoCoordinate(47.2, 8.6));
     QCOMPARE(point(1)->coordinate(), QGeoCoordinate(47.2, 8.6, 33));
+    // The last, not the first.
+    point(1)->setCoordinate(QGeoCoordinate(47.2, 8.6, 48));
+    _rally->addPoint(QGeoCoordinate(47.3, 8.7));
+    QCOMPARE(point(2)->coordinate(), QGeoCoordinate(47.3, 8.7, 48));
 }
 
 void RallyPointControllerTest::addSelectsAndDirtiesOnce()

@@ -33,6 +33,11 @@ private slots:
     void takeFlyAndRelease();
     void takeoverAsked();
     void reconnectResumesWithoutClaim();
+    void resumeRefused_data();
+    void resumeRefused();
+    void inputLost_data();
+    void inputLost();
+    void stopRadioUnansweredStillReleases();
     void failureAfterClaimGivesRoleBack_data();
     void failureAfterClaimGivesRoleBack();
     void restWaitBounded();
@@ -41,6 +46,8 @@ private slots:
     void blockReasons();
     void othersTakeOver_data();
     void othersTakeOver();
+    void releaseCheckedOnTowerList_data();
+    void releaseCheckedOnTowerList();
 
 private:
     void makeSession(double rateHz = 10.0);
@@ -217,6 +224,89 @@ void SarvoControlSessionTest::reconnectResumesWithoutClaim()
     QVERIFY(lost != lines.end() && resumed != lines.end() && lost < resumed);
 }
 
+void SarvoControlSessionTest::resumeRefused_data()
+{
+    QTest::addColumn<QJsonArray>("towers");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("reason");
+
+    const QJsonObject pilotU2{{"pilot", QJsonObject{{"override", true}, {"user", QJsonObject{{"_id", "u2"}}}}}};
+    QTest::newRow("another pilot") << QJsonArray{towerRecord(pilotU2)}
+                                   << "Control was not restored: another user is the pilot" << "pilot_role_foreign";
+    QTest::newRow("no pilot") << QJsonArray{towerRecord({})}
+                              << "Control was not restored: the pilot role is no longer held" << "pilot_role_cleared";
+    QTest::newRow("tower not listed") << QJsonArray{QJsonObject{{"_id", "M2"}, {"id", "T2"}, {"userControl", pilotU1()}}}
+                                      << "Control could not be restored" << "tower_not_found";
+}
+
+// After a reconnect the radio is started again only while the service still lists this user as pilot.
+void SarvoControlSessionTest::resumeRefused()
+{
+    QFETCH(QJsonArray, towers);
+    QFETCH(QString, message);
+    QFETCH(QString, reason);
+    makeSession();
+    reachPiloting();
+    peer->command({{"do", "route"}, {"method", "GET"}, {"path", "/api/v1/towers/"}, {"status", 200}, {"replace", true},
+                   {"body", QJsonObject{{"status", "ok"}, {"data", towers}}}});
+    peer->command({{"do", "drop"}});
+    QVERIFY(waitForState(SarvoControlSession::Spectator));
+    clock->advance(250);
+    QTRY_COMPARE_WITH_TIMEOUT(_session->errorMessage(), message, 10000);
+    QCOMPARE(_session->state(), SarvoControlSession::Spectator);
+    QVERIFY(log->contains(QStringLiteral("controlSession.resumeAbandoned")));
+    QVERIFY(log->contains(reason));
+    QVERIFY(!log->contains(QStringLiteral("controlSession.resumeInitRadio")));
+}
+
+void SarvoControlSessionTest::inputLost_data()
+{
+    QTest::addColumn<bool>("piloting");
+    QTest::newRow("while piloting") << true;
+    QTest::newRow("while asking for control") << false;
+}
+
+// Without a controller nothing may stream to the radio: the session goes back to watching.
+void SarvoControlSessionTest::inputLost()
+{
+    QFETCH(bool, piloting);
+    makeSession();
+    if (piloting) {
+        reachPiloting();
+    } else {
+        peer->command({{"do", "route"}, {"method", "PUT"}, {"path", "/api/v1/towers/M1"}, {"hang", true}, {"replace", true}});
+        _session->takeControl();
+        QCOMPARE(_session->state(), SarvoControlSession::RequestingControl);
+    }
+    _channels->setActiveJoystick(nullptr);
+    QCOMPARE(_session->state(), SarvoControlSession::Spectator);
+    QCOMPARE(_session->errorMessage(), QStringLiteral("Controller input was lost"));
+    QCOMPARE(_session->blockReason(), SarvoControlSession::NoJoystick);
+    QCOMPARE(log->contains(QStringLiteral("controlSession.inputLost")), piloting);
+}
+
+// The radio is told to stop; without its answer the role is given back all the same.
+void SarvoControlSessionTest::stopRadioUnansweredStillReleases()
+{
+    makeSession();
+    reachPiloting();
+    peer->command({{"do", "ack"}, {"event", "towers:hw_control"}, {"reply", QJsonValue::Null}});
+    QCOMPARE(nextEvent(QStringLiteral("towers:hw_control")).first().toObject().value("cmd").toString(),
+             QStringLiteral("init_radio"));
+    _session->releaseControl();
+    QCOMPARE(_session->state(), SarvoControlSession::StoppingRadio);
+    QCOMPARE(nextEvent(QStringLiteral("towers:hw_control")).first().toObject().value("cmd").toString(),
+             QStringLiteral("stop_radio"));
+    advanceLive(4999);
+    QCOMPARE(_session->state(), SarvoControlSession::StoppingRadio);
+    clock->advance(1);
+    QVERIFY(waitForState(SarvoControlSession::AwaitingReleaseVerification));
+    QCOMPARE(_session->errorMessage(), QStringLiteral("stop_radio acknowledgement timed out"));
+    (void)nextRequest(QStringLiteral("PUT"));
+    QCOMPARE(nextRequest(QStringLiteral("PUT")).value("json").toObject().value("userControl").toObject().keys(),
+             QStringList{QStringLiteral("spec")});
+}
+
 void SarvoControlSessionTest::failureAfterClaimGivesRoleBack_data()
 {
     QTest::addColumn<QJsonValue>("ack");
@@ -347,6 +437,56 @@ void SarvoControlSessionTest::othersTakeOver()
     // No resume: a reconnect later does not bring the piloting back.
     clock->advance(1000);
     QCOMPARE(_session->state(), SarvoControlSession::Spectator);
+}
+
+void SarvoControlSessionTest::releaseCheckedOnTowerList_data()
+{
+    QTest::addColumn<QJsonArray>("towers");
+    QTest::addColumn<QString>("failure");
+
+    const QJsonObject otherTower{{"_id", "M2"}, {"id", "T2"}, {"userControl", QJsonObject{}}};
+    QTest::newRow("no user control") << QJsonArray{QJsonObject{{"_id", "M1"}, {"id", "T1"}}} << QString();
+    QTest::newRow("pilot null") << QJsonArray{towerRecord({{"pilot", QJsonValue::Null}})} << QString();
+    QTest::newRow("pilot empty") << QJsonArray{otherTower, towerRecord({{"pilot", QJsonObject{}}})} << QString();
+    QTest::newRow("still me") << QJsonArray{towerRecord(pilotU1())} << "The terminal still reports a pilot";
+    QTest::newRow("pilot as text") << QJsonArray{towerRecord({{"pilot", "u1"}})} << "The terminal still reports a pilot";
+    QTest::newRow("tower not listed") << QJsonArray{otherTower} << "Release could not be verified";
+}
+
+// Without word from the tower, the release is proven by the tower list read after the wait.
+void SarvoControlSessionTest::releaseCheckedOnTowerList()
+{
+    QFETCH(QJsonArray, towers);
+    QFETCH(QString, failure);
+    makeSession();
+    reachPiloting();
+    peer->command({{"do", "route"}, {"method", "GET"}, {"path", "/api/v1/towers/"}, {"status", 200}, {"replace", true},
+                   {"body", QJsonObject{{"status", "ok"}, {"data", towers}}}});
+    _session->releaseControl();
+    QVERIFY(waitForState(SarvoControlSession::AwaitingReleaseVerification));
+    QSignalSpy failed(_session, &SarvoControlSession::releaseVerificationFailed);
+    QSignalSpy state(_session, &SarvoControlSession::stateChanged);
+    clock->advance(4999);
+    QVERIFY(failed.isEmpty() && state.isEmpty());
+    clock->advance(1);
+    if (failure.isEmpty()) {
+        QVERIFY(waitForState(SarvoControlSession::Spectator));
+        QVERIFY(failed.isEmpty());
+        return;
+    }
+    QVERIFY(failed.wait(10000));
+    QCOMPARE(failed.first().first().toString(), failure);
+    QCOMPARE(_session->errorMessage(), failure);
+    QCOMPARE(_session->state(), SarvoControlSession::AwaitingReleaseVerification);
+
+    // Asked again, the list is read again after the same wait.
+    peer->command({{"do", "route"}, {"method", "GET"}, {"path", "/api/v1/towers/"}, {"status", 200}, {"replace", true},
+                   {"body", QJsonObject{{"status", "ok"}, {"data", QJsonArray{towerRecord({})}}}}});
+    _session->retryReleaseVerification();
+    clock->advance(4999);
+    QCOMPARE(_session->state(), SarvoControlSession::AwaitingReleaseVerification);
+    clock->advance(1);
+    QVERIFY(waitForState(SarvoControlSession::Spectator));
 }
 
 OBK_REGISTER_TEST(SarvoControlSessionTest);

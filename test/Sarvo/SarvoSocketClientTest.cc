@@ -30,6 +30,8 @@ private slots:
     void sessionStartsAndPings();
     void serverPingsWithinIntervalPlusTimeout();
     void backOffAfterServerGoes();
+    void stableSessionStartsTheBackOffAfresh();
+    void unansweredApplicationPingReconnects();
     void acknowledgedHardwareCommand();
     void ackRefusedAtOnce_data();
     void ackRefusedAtOnce();
@@ -139,6 +141,46 @@ void SarvoSocketClientTest::backOffAfterServerGoes()
         QTRY_COMPARE_WITH_TIMEOUT(logCount(QStringLiteral("socket.reconnectScheduled")), scheduled + 1, 10000);
         QCOMPARE(int(socket->state()), int(SarvoSocketClient::Reconnecting));
     }
+}
+
+void SarvoSocketClientTest::stableSessionStartsTheBackOffAfresh()
+{
+    QSignalSpy pinged(socket.get(), &SarvoSocketClient::applicationPingAcknowledged);
+    QVERIFY(connectClient());
+    // Opens after a drop, `delay` ms later.
+    const auto reopensAfter = [this](int delay) {
+        peer->command({{"do", "drop"}});
+        QTRY_COMPARE_WITH_TIMEOUT(socket->state(), SarvoSocketClient::Reconnecting, 10000);
+        const int opens = logCount(QStringLiteral("socket.open\""));
+        clock->advance(delay - 1);
+        QCOMPARE(logCount(QStringLiteral("socket.open\"")), opens);
+        clock->advance(1);
+        QCOMPARE(logCount(QStringLiteral("socket.open\"")), opens + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(socket->state(), SarvoSocketClient::Connected, 10000);
+    };
+    reopensAfter(250);
+    reopensAfter(500);
+    // Ready for 10 s, pings answered: the next drop waits the shortest delay again.
+    for (int second = 0; second < 10; ++second) {
+        const qsizetype answered = pinged.count();
+        clock->advance(1000);
+        QTRY_VERIFY_WITH_TIMEOUT(pinged.count() > answered, 10000);
+    }
+    reopensAfter(250);
+}
+
+void SarvoSocketClientTest::unansweredApplicationPingReconnects()
+{
+    QSignalSpy failed(socket.get(), &SarvoSocketClient::acknowledgementFailed);
+    peer->command({{"do", "ack"}, {"event", "ping"}, {"reply", QJsonValue::Null}});
+    QVERIFY(connectClient());
+    clock->advance(4999);
+    QCOMPARE(logCount(QStringLiteral("socket.internalAckTimeout")), 0);
+    clock->advance(1);
+    QCOMPARE(logCount(QStringLiteral("socket.internalAckTimeout")), 1);
+    // A transport failure: the socket goes and comes back, and no caller hears of the ping.
+    QTRY_COMPARE_WITH_TIMEOUT(socket->state(), SarvoSocketClient::Reconnecting, 10000);
+    QCOMPARE(failed.count(), 0);
 }
 
 void SarvoSocketClientTest::acknowledgedHardwareCommand()

@@ -410,6 +410,7 @@ void TerrainTileManagerTest::batchesNeverSplitARequest_data()
     QTest::newRow("50 then 1 go together") << QList<int>{50, 1} << QList<int>{2};
     QTest::newRow("500 alone, then 1") << QList<int>{500, 1} << QList<int>{1, 2};
     QTest::newRow("51 alone, then 30") << QList<int>{51, 30} << QList<int>{1, 2};
+    QTest::newRow("three share a batch") << QList<int>{20, 15, 25} << QList<int>{3};
 }
 
 void TerrainTileManagerTest::batchesNeverSplitARequest()
@@ -428,15 +429,20 @@ void TerrainTileManagerTest::batchesNeverSplitARequest()
     int answers = 0;
     std::vector<std::unique_ptr<TerrainAtCoordinateQuery>> queries;
     for (const int size : sizes) {
+        // Each query starts at its own point: a query answered from another's slice shows.
+        const int first = 7 * int(queries.size());
         QList<QGeoCoordinate> points;
+        QList<double> expected;
         for (int i = 0; i < size; ++i) {
-            points.append(tilePoints.at(i % tilePoints.size()));
+            const int index = (first + i) % int(tilePoints.size());
+            points.append(tilePoints.at(index));
+            expected.append(loaded.heights.at(index));
         }
         queries.push_back(std::make_unique<TerrainAtCoordinateQuery>(false));
         connect(queries.back().get(), &TerrainAtCoordinateQuery::terrainDataReceived, this,
-                [&answers, size](bool success, const QList<double> &heights) {
+                [&answers, expected](bool success, const QList<double> &heights) {
                     QVERIFY(success);
-                    QCOMPARE(heights.size(), size);
+                    QCOMPARE(heights, expected);
                     ++answers;
                 });
         queries.back()->requestData(points);

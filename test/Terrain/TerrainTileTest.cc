@@ -206,6 +206,10 @@ void TerrainTileTest::serializeStoresTheCarpet()
     QCOMPARE(bytes.size(), 56 + 2 * 2 * 2);
     QCOMPARE(qFromLittleEndian<qint16>(bytes.constData() + 32), qint16(0));
     QCOMPARE(qFromLittleEndian<qint16>(bytes.constData() + 34), qint16(20));
+    double average = 0;
+    const quint64 averageBits = qFromLittleEndian<quint64>(bytes.constData() + 40);
+    std::memcpy(&average, &averageBits, sizeof(average));
+    QCOMPARE(average, 13.25);
     QCOMPARE(qFromLittleEndian<qint16>(bytes.constData() + 48), qint16(2));
     QCOMPARE(qFromLittleEndian<qint16>(bytes.constData() + 50), qint16(2));
     QList<qint16> grid;

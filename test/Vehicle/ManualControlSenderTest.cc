@@ -62,6 +62,9 @@ QList<int> channelsOf(const QJsonObject &fields, int first, int last)
 void ManualControlSenderTest::init()
 {
     _fixture = std::make_unique<PeerVehicleFixture>();
+    // Apart, so that a swap of the vehicle's ids shows.
+    _fixture->setVehicleId(37);
+    _fixture->setComponentId(191);
 }
 
 void ManualControlSenderTest::cleanup()
@@ -116,7 +119,7 @@ void ManualControlSenderTest::joystickAxes()
     QCOMPARE(fields.value("r").toInt(), 0);
     QCOMPARE(fields.value("buttons").toInt(), 0x8001);
     QCOMPARE(fields.value("buttons2").toInt(), 0x0102);
-    QCOMPARE(fields.value("target").toInt(), 1);
+    QCOMPARE(fields.value("target").toInt(), 37);
     QCOMPARE(fields.value("enabled_extensions").toInt(), enabledBits);
     QList<int> given;
     for (const char *name : {"s", "t", "aux1", "aux2", "aux3", "aux4", "aux5", "aux6"}) {
@@ -141,8 +144,8 @@ void ManualControlSenderTest::auxOverrideAndOneRelease()
     QCOMPARE(channelsOf(sent.at(0), 1, 4), QList<int>(4, 65535));
     QCOMPARE(channelsOf(sent.at(0), 5, 10), (QList<int>{0, 1200, 0, 0, 1500, 65534}));
     QCOMPARE(channelsOf(sent.at(0), 11, 18), QList<int>(8, 0));
-    QCOMPARE(sent.at(0).value("target_system").toInt(), 1);
-    QCOMPARE(sent.at(0).value("target_component").toInt(), 1);
+    QCOMPARE(sent.at(0).value("target_system").toInt(), 37);
+    QCOMPARE(sent.at(0).value("target_component").toInt(), 191);
 
     // Two stops: one release, then nothing.
     vehicle()->sendJoystickAuxRcOverrideThreadSafe(kValues, Enabled{false, true, false, false, true, false}, false);
@@ -254,7 +257,8 @@ void ManualControlSenderTest::paramMapRC()
     QCOMPARE(fields.value("scale").toDouble(), 0.5);
     QCOMPARE(fields.value("param_value_min").toDouble(), -1.5);
     QCOMPARE(fields.value("param_value_max").toDouble(), 2.5);
-    QCOMPARE(fields.value("target_system").toInt(), 1);
+    QCOMPARE(fields.value("target_system").toInt(), 37);
+    // Always the autopilot, whichever component speaks for the vehicle.
     QCOMPARE(fields.value("target_component").toInt(), 1);
 }
 

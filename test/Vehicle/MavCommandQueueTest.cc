@@ -5,6 +5,7 @@
 
 #include "Comms/LinkConfiguration.h"
 #include "Comms/LinkInterface.h"
+#include "Comms/MAVLinkProtocol.h"
 #include "Vehicle/LinkRoundTrip.h"
 #include "Vehicle/MavCommandQueue.h"
 #include "Vehicle/Vehicle.h"
@@ -34,6 +35,7 @@ private slots:
     void highLatencyLinkWaitsTwoMinutes();
     void acknowledgementResults_data();
     void acknowledgementResults();
+    void ackOfAnotherComponentIgnored();
     void commandIntScaling_data();
     void commandIntScaling();
     void fallbackLearnsSupport_data();
@@ -309,20 +311,25 @@ void MavCommandQueueTest::highLatencyLinkWaitsTwoMinutes()
 
 void MavCommandQueueTest::acknowledgementResults_data()
 {
-    QTest::addColumn<QString>("script");
+    QTest::addColumn<QJsonValue>("script");
     QTest::addColumn<int>("ackResult");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("accepted") << "accept" << int(MAV_RESULT_ACCEPTED) << QString();
-    QTest::newRow("denied") << "deny" << int(MAV_RESULT_DENIED) << "Set mode (MAV_CMD_DO_SET_MODE) command denied";
-    QTest::newRow("unsupported") << "unsupported" << int(MAV_RESULT_UNSUPPORTED)
+    QTest::newRow("accepted") << QJsonValue("accept") << int(MAV_RESULT_ACCEPTED) << QString();
+    QTest::newRow("temporarily rejected") << QJsonValue(QJsonObject{{"result", int(MAV_RESULT_TEMPORARILY_REJECTED)}})
+                                          << int(MAV_RESULT_TEMPORARILY_REJECTED)
+                                          << "Set mode (MAV_CMD_DO_SET_MODE) command temporarily rejected";
+    QTest::newRow("denied") << QJsonValue("deny") << int(MAV_RESULT_DENIED)
+                            << "Set mode (MAV_CMD_DO_SET_MODE) command denied";
+    QTest::newRow("unsupported") << QJsonValue("unsupported") << int(MAV_RESULT_UNSUPPORTED)
                                  << "Set mode (MAV_CMD_DO_SET_MODE) command not supported";
-    QTest::newRow("failed") << "failed" << int(MAV_RESULT_FAILED) << "Set mode (MAV_CMD_DO_SET_MODE) command failed";
+    QTest::newRow("failed") << QJsonValue("failed") << int(MAV_RESULT_FAILED)
+                            << "Set mode (MAV_CMD_DO_SET_MODE) command failed";
 }
 
 void MavCommandQueueTest::acknowledgementResults()
 {
-    QFETCH(QString, script);
+    QFETCH(QJsonValue, script);
     QFETCH(int, ackResult);
     QFETCH(QString, shown);
     QVERIFY(startPeer({{QString::number(kPlainCommand), script}}));
@@ -339,6 +346,29 @@ void MavCommandQueueTest::acknowledgementResults()
     QVERIFY(_fixture->flushFromPeer());
     _fixture->advance(5000);
     QCOMPARE(_results.count(), 1);
+}
+
+// A camera's answer to the same command is not the autopilot's: the autopilot's command still
+// waits for its own answer and times out without it.
+void MavCommandQueueTest::ackOfAnotherComponentIgnored()
+{
+    QVERIFY(startPeer());
+    queue()->sendCommand(1, kPlainCommand, true);
+    QVERIFY(_fixture->flushToPeer());
+    _fixture->peer().command({{"do", "send"},
+                              {"name", "COMMAND_ACK"},
+                              {"compid", int(MAV_COMP_ID_CAMERA)},
+                              {"fields", QJsonObject{{"command", int(kPlainCommand)},
+                                                     {"result", int(MAV_RESULT_ACCEPTED)},
+                                                     {"target_system", MAVLinkProtocol::getSystemId()},
+                                                     {"target_component", MAV_COMP_ID_MISSIONPLANNER}}}});
+    QVERIFY(_fixture->flushFromPeer());
+    QVERIFY(_results.isEmpty());
+
+    _fixture->advance(5000);
+    QCOMPARE(_results.count(), 1);
+    QCOMPARE(_results[0].component, 1);
+    QCOMPARE(_results[0].failureCode, int(VehicleTypes::NoResponseToCommand));
 }
 
 void MavCommandQueueTest::commandIntScaling_data()

@@ -85,7 +85,7 @@ mavlink_message_t namedValue(LinkInterface *link, const char *name, int value)
 bool PeerVehicleFixture::start(const QJsonObject &peerConfig, QString *error, bool highLatency, MAV_AUTOPILOT autopilot,
                                MAV_TYPE vehicleType)
 {
-    QJsonObject config{{"heartbeatMs", 0}, {"sysid", _vehicleId}};
+    QJsonObject config{{"heartbeatMs", 0}, {"sysid", _vehicleId}, {"compid", _componentId}};
     for (auto it = peerConfig.begin(); it != peerConfig.end(); ++it) {
         config.insert(it.key(), it.value());
     }
@@ -97,7 +97,7 @@ bool PeerVehicleFixture::start(const QJsonObject &peerConfig, QString *error, bo
         *error = QStringLiteral("the UDP link did not connect");
         return false;
     }
-    _vehicle = std::make_unique<Vehicle>(_link, _vehicleId, 1, autopilot, vehicleType);
+    _vehicle = std::make_unique<Vehicle>(_link, _vehicleId, _componentId, autopilot, vehicleType);
     if (!_runConnectSequence) {
         // The machine starts from the event loop: gone before then, it never enters a state.
         delete _vehicle->initialConnectStateMachine();

@@ -29,6 +29,8 @@ public:
 
     // The system id of the vehicle and of its peer; 1 unless set before start().
     void setVehicleId(int id) { _vehicleId = id; }
+    // The vehicle's autopilot component and the peer's; 1 unless set before start().
+    void setComponentId(int id) { _componentId = id; }
 
     // `peerConfig` adds to the scripted vehicle's configuration (no heartbeats by default).
     bool start(const QJsonObject &peerConfig, QString *error, bool highLatency = false,
@@ -76,6 +78,7 @@ private:
     std::shared_ptr<MAVLinkProtocol> _protocol;
     std::shared_ptr<Links> _links;
     int _vehicleId = 1;
+    int _componentId = 1;
     ScriptedVehicle _peer;
     LinkInterface *_link = nullptr;
     std::unique_ptr<Vehicle> _vehicle;

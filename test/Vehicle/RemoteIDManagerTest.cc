@@ -44,6 +44,8 @@ private slots:
     void operatorID_data();
     void operatorID();
     void emergencySelfID();
+    void selfIDText_data();
+    void selfIDText();
     void basicID_data();
     void basicID();
     void fixedPosition_data();
@@ -257,6 +259,35 @@ void RemoteIDManagerTest::emergencySelfID()
     QCOMPARE(selfIDs.size(), 2);
     QCOMPARE(selfIDs.at(1).value("description_type").toInt(), 0);
     QCOMPARE(selfIDs.at(1).value("description").toString(), QStringLiteral("Survey of the north fie"));
+}
+
+void RemoteIDManagerTest::selfIDText_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("flight purpose") << 0 << "Survey of the field";
+    QTest::newRow("emergency") << 1 << "Engine failure";
+    QTest::newRow("extended status") << 2 << "Battery at 40 %";
+}
+
+// Each description type carries its own text of the settings.
+void RemoteIDManagerTest::selfIDText()
+{
+    QFETCH(int, type);
+    QFETCH(QString, text);
+    set(settings()->sendSelfID(), true);
+    set(settings()->selfIDType(), type);
+    set(settings()->selfIDFree(), QStringLiteral("Survey of the field"));
+    set(settings()->selfIDEmergency(), QStringLiteral("Engine failure"));
+    set(settings()->selfIDExtended(), QStringLiteral("Battery at 40 %"));
+    QVERIFY(startPeer());
+    armStatus(0);
+    QVERIFY(_fixture->runTo(1000));
+    const QList<QJsonObject> selfIDs = _fixture->fieldsAtPeer("OPEN_DRONE_ID_SELF_ID");
+    QCOMPARE(selfIDs.size(), 1);
+    QCOMPARE(selfIDs.at(0).value("description_type").toInt(), type);
+    QCOMPARE(selfIDs.at(0).value("description").toString(), text);
 }
 
 void RemoteIDManagerTest::basicID_data()

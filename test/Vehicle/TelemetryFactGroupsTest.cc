@@ -2,6 +2,7 @@
 
 #include "FactSystem/Fact.h"
 #include "FactSystem/FactGroupWithId.h"
+#include "MAVLink/MAVLinkCodec.h"
 #include "MAVLinkLib.h"
 #include "QmlControls/QmlObjectListModel.h"
 #include "Utilities/Time/OBKClockScope.h"
@@ -52,6 +53,13 @@ private slots:
     void attitudeFromOtherComponentIgnored();
     void rcRssiAverages();
     void vfrHudTuningAndTimeToHome();
+    void navControllerSetpoints();
+    void sensorReadings_data();
+    void sensorReadings();
+    void otherGroups_data();
+    void otherGroups();
+    void highLatency2Values_data();
+    void highLatency2Values();
     void gpsRawMarkers();
     void gnssIntegrityPerReceiver();
     void aggregateAuthentication_data();
@@ -60,6 +68,8 @@ private slots:
     void batteriesInIdOrder();
     void batteryValues_data();
     void batteryValues();
+    void batteryStatusFields_data();
+    void batteryStatusFields();
     void escGroupsOfFour();
     void wind_data();
     void wind();
@@ -164,6 +174,166 @@ void TelemetryFactGroupsTest::vfrHudTuningAndTimeToHome()
     vehicle.handleMessage(&vehicle, encoded(hud, mavlink_msg_vfr_hud_encode));
     QCOMPARE(vehicle.altitudeTuning()->rawValue().toDouble(), 3.5);
     QCOMPARE(vehicle.timeToHome()->rawValue().toDouble(), 12.0);
+}
+
+void TelemetryFactGroupsTest::navControllerSetpoints()
+{
+    Vehicle vehicle(MAV_AUTOPILOT_GENERIC, MAV_TYPE_GENERIC);
+    mavlink_vfr_hud_t hud{};
+    hud.airspeed = 20;
+    hud.alt = 100;
+    vehicle.handleMessage(&vehicle, encoded(hud, mavlink_msg_vfr_hud_encode));
+    hud.alt = 112.5f;
+    vehicle.handleMessage(&vehicle, encoded(hud, mavlink_msg_vfr_hud_encode));
+
+    // Errors are setpoint minus current: the setpoints are the current values less the errors.
+    mavlink_nav_controller_output_t output{};
+    output.aspd_error = 3;
+    output.alt_error = -4.5f;
+    output.xtrack_error = 6.25f;
+    output.wp_dist = 250;
+    vehicle.handleMessage(&vehicle, encoded(output, mavlink_msg_nav_controller_output_encode));
+    QCOMPARE(raw(&vehicle, "airSpeedSetpoint"), 17.0);
+    QCOMPARE(raw(&vehicle, "altitudeTuningSetpoint"), 17.0);
+    QCOMPARE(raw(&vehicle, "xTrackError"), 6.25);
+    QCOMPARE(raw(&vehicle, "distanceToNextWP"), 250.0);
+}
+
+void TelemetryFactGroupsTest::sensorReadings_data()
+{
+    QTest::addColumn<int>("messageId");
+    QTest::addColumn<float>("value");
+    QTest::addColumn<QString>("fact");
+    QTest::addColumn<double>("shown");
+
+    QTest::newRow("IMU centi-degrees") << int(MAVLINK_MSG_ID_RAW_IMU) << 2345.0f << "imuTemp" << 23.0;
+    QTest::newRow("IMU below zero") << int(MAVLINK_MSG_ID_RAW_IMU) << -1250.0f << "imuTemp" << -12.0;
+    QTest::newRow("rangefinder") << int(MAVLINK_MSG_ID_RANGEFINDER) << 7.75f << "rangeFinderDist" << 7.75;
+    QTest::newRow("rangefinder without reading") << int(MAVLINK_MSG_ID_RANGEFINDER) << float(NAN) << "rangeFinderDist"
+                                                 << 0.0;
+}
+
+void TelemetryFactGroupsTest::sensorReadings()
+{
+    QFETCH(int, messageId);
+    QFETCH(float, value);
+    QFETCH(QString, fact);
+    QFETCH(double, shown);
+
+    Vehicle vehicle(MAV_AUTOPILOT_GENERIC, MAV_TYPE_GENERIC);
+    vehicle.getFact(fact)->setRawValue(99);
+    if (messageId == MAVLINK_MSG_ID_RAW_IMU) {
+        mavlink_raw_imu_t imu{};
+        imu.temperature = int16_t(value);
+        vehicle.handleMessage(&vehicle, encoded(imu, mavlink_msg_raw_imu_encode));
+    } else {
+        mavlink_rangefinder_t rangefinder{};
+        rangefinder.distance = value;
+        rangefinder.voltage = 1.5f;
+        vehicle.handleMessage(&vehicle, encoded(rangefinder, mavlink_msg_rangefinder_encode));
+    }
+    QCOMPARE(raw(&vehicle, qPrintable(fact)), shown);
+    QVERIFY(vehicle.telemetryAvailable());
+}
+
+void TelemetryFactGroupsTest::otherGroups_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<mavlink_message_t>("message");
+    QTest::addColumn<QString>("fact");
+    QTest::addColumn<double>("value");
+
+    mavlink_distance_sensor_t sensor{};
+    sensor.orientation = MAV_SENSOR_ROTATION_YAW_45;
+    sensor.current_distance = 250;
+    QTest::newRow("distance by orientation, in metres")
+        << "distanceSensor" << encoded(sensor, mavlink_msg_distance_sensor_encode) << "rotationYaw45" << 2.5;
+    mavlink_vibration_t vibration{};
+    vibration.clipping_0 = 1;
+    vibration.clipping_1 = 2;
+    vibration.clipping_2 = 3;
+    QTest::newRow("second clip count") << "vibration" << encoded(vibration, mavlink_msg_vibration_encode) << "clipCount2"
+                                       << 2.0;
+    mavlink_scaled_pressure2_t pressure{};
+    pressure.temperature = 2345;
+    QTest::newRow("second barometer, centi-degrees")
+        << "temperature" << encoded(pressure, mavlink_msg_scaled_pressure2_encode) << "temperature2" << 23.45;
+    mavlink_estimator_status_t estimator{};
+    estimator.flags = ESTIMATOR_POS_HORIZ_REL;
+    QTest::newRow("estimator flag by its bit") << "estimatorStatus"
+                                               << encoded(estimator, mavlink_msg_estimator_status_encode)
+                                               << "goodHorizPosRelEstimate" << 1.0;
+    mavlink_local_position_ned_t local{};
+    local.vx = 1.5f;
+    local.vy = -2.25f;
+    QTest::newRow("local north speed") << "localPosition" << encoded(local, mavlink_msg_local_position_ned_encode) << "vx"
+                                       << 1.5;
+    mavlink_attitude_target_t target{};
+    target.q[0] = 1;
+    target.body_pitch_rate = 0.25f;
+    target.body_yaw_rate = 0.5f;
+    QTest::newRow("setpoint yaw rate") << "setpoint" << encoded(target, mavlink_msg_attitude_target_encode) << "yawRate"
+                                       << double(0.5f * 57.29578f);
+    mavlink_hygrometer_sensor_t hygrometer{};
+    hygrometer.humidity = 4550;
+    QTest::newRow("humidity in percent") << "hygrometer" << encoded(hygrometer, mavlink_msg_hygrometer_sensor_encode)
+                                         << "humidity" << 45.5;
+}
+
+// What the other telemetry groups take from their messages, one conversion each.
+void TelemetryFactGroupsTest::otherGroups()
+{
+    QFETCH(QString, group);
+    QFETCH(mavlink_message_t, message);
+    QFETCH(QString, fact);
+    QFETCH(double, value);
+
+    Vehicle vehicle(MAV_AUTOPILOT_GENERIC, MAV_TYPE_GENERIC);
+    FactGroup *facts = vehicle.getFactGroup(group);
+    QVERIFY(facts);
+    facts->handleMessage(&vehicle, message);
+    QCOMPARE(raw(facts, qPrintable(fact)), value);
+}
+
+void TelemetryFactGroupsTest::highLatency2Values_data()
+{
+    QTest::addColumn<int>("battery");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("fact");
+    QTest::addColumn<double>("value");
+
+    // The same message each time (eph 15, air at -12 degrees), one value read from it.
+    QTest::newRow("battery empty") << 0 << "battery" << "percentRemaining" << 0.0;
+    QTest::newRow("battery unknown") << -1 << "battery" << "percentRemaining" << qQNaN();
+    QTest::newRow("horizontal dilution in tenths") << 37 << "gps" << "hdop" << 1.5;
+    QTest::newRow("air temperature in degrees") << 37 << "temperature" << "temperature1" << -12.0;
+}
+
+// What a satellite link's HIGH_LATENCY2 gives the groups that show it.
+void TelemetryFactGroupsTest::highLatency2Values()
+{
+    QFETCH(int, battery);
+    QFETCH(QString, group);
+    QFETCH(QString, fact);
+    QFETCH(double, value);
+
+    mavlink_high_latency2_t highLatency{};
+    highLatency.battery = int8_t(battery);
+    highLatency.eph = 15;
+    highLatency.epv = 255;
+    highLatency.temperature_air = -12;
+    const mavlink_message_t message = encoded(highLatency, mavlink_msg_high_latency2_encode);
+    Vehicle vehicle(MAV_AUTOPILOT_GENERIC, MAV_TYPE_GENERIC);
+    BatteryFactGroup batteryGroup(0);
+    FactGroup *facts = group == QLatin1String("battery") ? &batteryGroup : vehicle.getFactGroup(group);
+    QVERIFY(facts);
+    facts->handleMessage(&vehicle, message);
+    const double shown = raw(facts, qPrintable(fact));
+    if (std::isnan(value)) {
+        QVERIFY(std::isnan(shown));
+    } else {
+        QCOMPARE(shown, value);
+    }
 }
 
 void TelemetryFactGroupsTest::gpsRawMarkers()
@@ -319,6 +489,54 @@ void TelemetryFactGroupsTest::batteryValues()
     status.voltages[0] = 1000;
     battery.handleMessage(nullptr, encoded(status, mavlink_msg_battery_status_encode));
     QVERIFY(std::fabs(battery.voltage()->rawValue().toDouble() - 12.3) < 1e-9);
+}
+
+void TelemetryFactGroupsTest::batteryStatusFields_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("sent");
+    QTest::addColumn<QString>("fact");
+    QTest::addColumn<double>("shown");
+
+    QTest::newRow("temperature in centi-degrees") << "temperature" << 2550 << "temperature" << 25.5;
+    QTest::newRow("empty") << "battery_remaining" << 0 << "percentRemaining" << 0.0;
+    QTest::newRow("remaining unknown") << "battery_remaining" << -1 << "percentRemaining" << qQNaN();
+    QTest::newRow("consumed unknown") << "current_consumed" << -1 << "mahConsumed" << qQNaN();
+    // Three cells of 4.1 V, then two extension cells of 3.9 V.
+    QTest::newRow("extension cells add up") << "voltages_ext" << 3900 << "voltage" << 20.1;
+}
+
+// BATTERY_STATUS fields with their units and their "unknown" markers.
+void TelemetryFactGroupsTest::batteryStatusFields()
+{
+    QFETCH(QString, field);
+    QFETCH(int, sent);
+    QFETCH(QString, fact);
+    QFETCH(double, shown);
+
+    BatteryFactGroup battery(0);
+    mavlink_battery_status_t status{};
+    std::fill(std::begin(status.voltages), std::end(status.voltages), UINT16_MAX);
+    status.voltages[0] = status.voltages[1] = status.voltages[2] = 4100;
+    status.temperature = INT16_MAX;
+    status.battery_remaining = 64;
+    status.current_consumed = 1200;
+    if (field == QLatin1String("temperature")) {
+        status.temperature = int16_t(sent);
+    } else if (field == QLatin1String("battery_remaining")) {
+        status.battery_remaining = int8_t(sent);
+    } else if (field == QLatin1String("current_consumed")) {
+        status.current_consumed = sent;
+    } else {
+        status.voltages_ext[0] = status.voltages_ext[1] = uint16_t(sent);
+    }
+    battery.handleMessage(nullptr, encoded(status, mavlink_msg_battery_status_encode));
+    const double value = raw(&battery, qPrintable(fact));
+    if (std::isnan(shown)) {
+        QVERIFY(std::isnan(value));
+    } else {
+        QVERIFY2(std::fabs(value - shown) < 1e-9, qPrintable(QString::number(value)));
+    }
 }
 
 void TelemetryFactGroupsTest::escGroupsOfFour()

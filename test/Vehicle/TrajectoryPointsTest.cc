@@ -1,6 +1,8 @@
 #include "common/OBKTestMain.h"
 
 #include "FactSystem/Fact.h"
+#include "MissionManager/MissionManager.h"
+#include "Vehicle/VehicleCoreStateHandler.h"
 #include "Vehicle/FactGroups/TrajectoryPoints.h"
 #include "Vehicle/Vehicle.h"
 
@@ -20,6 +22,7 @@ private slots:
     void thinsTrail();
     void smallStepChangesNothing();
     void listIsACopy();
+    void recordsWhileArmed();
 };
 
 void TrajectoryPointsTest::thinsTrail_data()
@@ -82,6 +85,39 @@ void TrajectoryPointsTest::listIsACopy()
     // The first fix after clearing starts a new trail wherever it is.
     trail._vehicleCoordinateChanged(QGeoCoordinate(47.0, 8.0000001));
     QCOMPARE(trail.list().size(), 1);
+}
+
+void TrajectoryPointsTest::recordsWhileArmed()
+{
+    Vehicle vehicle(MAV_AUTOPILOT_GENERIC, MAV_TYPE_GENERIC);
+    TrajectoryPoints *trail = vehicle.trajectoryPoints();
+    QGeoCoordinate fix(47.0, 8.0);
+    const auto fly = [&](double azimuth) {
+        fix = fix.atDistanceAndAzimuth(10, azimuth);
+        emit vehicle.coordinateChanged(fix);
+    };
+    fly(90);
+    QVERIFY(trail->list().isEmpty());
+
+    vehicle.coreStateHandler()->setArmed(true);
+    fly(90);
+    fly(0);
+    QCOMPARE(trail->list().size(), 2);
+    vehicle.coreStateHandler()->setArmed(false);
+    fly(180);
+    QCOMPARE(trail->list().size(), 2);
+
+    // Each arming starts a new trail; a mission sent or read empties it.
+    vehicle.coreStateHandler()->setArmed(true);
+    QVERIFY(trail->list().isEmpty());
+    fly(90);
+    emit vehicle.missionManager()->sendComplete(true);
+    QVERIFY(trail->list().isEmpty());
+    fly(90);
+    emit vehicle.missionManager()->newMissionItemsAvailable(false);
+    QVERIFY(trail->list().isEmpty());
+    fly(90);
+    QCOMPARE(trail->list().size(), 1);
 }
 
 OBK_REGISTER_TEST(TrajectoryPointsTest);

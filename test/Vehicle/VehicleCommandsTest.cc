@@ -29,6 +29,8 @@ private slots:
     void calibrationParameters();
     void operatorControlRequest_data();
     void operatorControlRequest();
+    void operatorControlUnanswered_data();
+    void operatorControlUnanswered();
     void currentMissionSequence_data();
     void currentMissionSequence();
     void rebootOutcome_data();
@@ -170,6 +172,28 @@ void VehicleCommandsTest::operatorControlRequest()
     QCOMPARE(allowedSpy.last().first().toBool(), true);
 }
 
+void VehicleCommandsTest::operatorControlUnanswered_data()
+{
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("no answer") << 1 << QStringList{"No response to operator control request"};
+    QTest::newRow("asked again while waiting")
+        << 2 << QStringList{"Waiting for previous operator control request", "No response to operator control request"};
+}
+
+void VehicleCommandsTest::operatorControlUnanswered()
+{
+    QFETCH(int, requests);
+    QFETCH(QStringList, shown);
+    QVERIFY(startPeer({{QString::number(MAV_CMD_REQUEST_OPERATOR_CONTROL), "silent"}}));
+    for (int i = 0; i < requests; ++i) {
+        _fixture->vehicle()->requestOperatorControl(false, 0);
+    }
+    run(5000);
+    QCOMPARE(_messages->texts(), shown);
+}
+
 void VehicleCommandsTest::currentMissionSequence_data()
 {
     QTest::addColumn<int>("autopilot");
@@ -193,6 +217,9 @@ void VehicleCommandsTest::currentMissionSequence()
     QFETCH(int, sentSeq);
     QFETCH(bool, commandSent);
     QFETCH(bool, legacyMessage);
+    // Apart, so that a swapped target shows.
+    _fixture->setVehicleId(37);
+    _fixture->setComponentId(191);
     QVERIFY(startPeer({{QString::number(MAV_CMD_DO_SET_MISSION_CURRENT), answer}}, MAV_AUTOPILOT(autopilot)));
 
     _fixture->vehicle()->setCurrentMissionSequence(5);
@@ -211,8 +238,8 @@ void VehicleCommandsTest::currentMissionSequence()
     QCOMPARE(legacy.count(), legacyMessage ? 1 : 0);
     if (legacyMessage) {
         QCOMPARE(legacy.first().value("seq").toInt(), sentSeq);
-        QCOMPARE(legacy.first().value("target_system").toInt(), 1);
-        QCOMPARE(legacy.first().value("target_component").toInt(), 1);
+        QCOMPARE(legacy.first().value("target_system").toInt(), 37);
+        QCOMPARE(legacy.first().value("target_component").toInt(), 191);
     }
 }
 

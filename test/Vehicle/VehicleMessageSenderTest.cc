@@ -60,6 +60,9 @@ bool VehicleMessageSenderTest::startPeer()
 
 void VehicleMessageSenderTest::dataStreamRequestsTakeTurns()
 {
+    // Apart from the ground station's ids, and from each other, so that a swap shows.
+    _fixture->setVehicleId(37);
+    _fixture->setComponentId(191);
     QVERIFY(startPeer());
     const QList<int> streams{MAV_DATA_STREAM_RAW_SENSORS, MAV_DATA_STREAM_EXTENDED_STATUS, MAV_DATA_STREAM_POSITION};
     for (int stream : streams) {
@@ -86,10 +89,12 @@ void VehicleMessageSenderTest::dataStreamRequestsTakeTurns()
     QList<int> order;
     for (const QJsonObject &frame : framesAtPeer(QStringLiteral("REQUEST_DATA_STREAM"))) {
         const QJsonObject fields = frame.value("fields").toObject();
+        QCOMPARE(frame.value("sysid").toInt(), MAVLinkProtocol::getSystemId());
+        QCOMPARE(frame.value("compid").toInt(), MAV_COMP_ID_MISSIONPLANNER);
         order.append(fields.value("req_stream_id").toInt());
         QCOMPARE(fields.value("req_message_rate").toInt(), fields.value("req_stream_id").toInt() + 10);
-        QCOMPARE(fields.value("target_system").toInt(), 1);
-        QCOMPARE(fields.value("target_component").toInt(), 1);
+        QCOMPARE(fields.value("target_system").toInt(), 37);
+        QCOMPARE(fields.value("target_component").toInt(), 191);
         QCOMPARE(fields.value("start_stop").toInt(), 1);
     }
     QList<int> expected;

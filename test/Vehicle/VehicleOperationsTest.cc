@@ -313,6 +313,11 @@ void VehicleOperationsTest::virtualJoystick()
         QCOMPARE(controls.first().value("z").toInt(), 1000);
         QCOMPARE(controls.first().value("buttons").toInt(), 0);
         QCOMPARE(controls.first().value("buttons2").toInt(), 0);
+        // The on-screen sticks have no extra axes: none is flagged, so the vehicle reads none.
+        QCOMPARE(controls.first().value("enabled_extensions").toInt(), 0);
+        for (const char *axis : {"s", "t", "aux1", "aux2", "aux3", "aux4", "aux5", "aux6"}) {
+            QCOMPARE(controls.first().value(QLatin1String(axis)).toInt(), 0);
+        }
     }
 }
 

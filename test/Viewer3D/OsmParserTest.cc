@@ -28,6 +28,7 @@ private slots:
     void tags_data();
     void tags();
     void multipolygonBecomesOneRecord();
+    void multipolygonTakesTallestMember();
     void region_data();
     void region();
     void parsingTwiceWithdrawsThenSetsTheReference();
@@ -132,6 +133,36 @@ void OsmParserTest::multipolygonBecomesOneRecord()
     QCOMPARE(record.innerCoordinates.at(4), QGeoCoordinate(kLat + 5 * kSide, kLon + 5 * kSide, 0));
     // No member has height or levels: a building relation gets two levels.
     QCOMPARE(record.levels, 2.0f);
+}
+
+void OsmParserTest::multipolygonTakesTallestMember()
+{
+    // The tallest member is neither the first nor the last; the most levels are on another one.
+    OsmTestFile file;
+    const QString h = QStringLiteral("height");
+    const QString l = QStringLiteral("building:levels");
+    file.addSquare(30, 31, kLat, kLon, 10 * kSide, {{h, QStringLiteral("9")}, {l, QStringLiteral("3")}});
+    file.addSquare(40, 41, kLat + 12 * kSide, kLon, 4 * kSide, {{h, QStringLiteral("18")}, {l, QStringLiteral("2")}});
+    file.addSquare(50, 51, kLat + kSide, kLon + kSide, kSide, {{h, QStringLiteral("7")}, {l, QStringLiteral("5")}});
+    file.addRelation(300, {{30, QStringLiteral("outer")}, {40, QStringLiteral("outer")}, {50, QStringLiteral("inner")}},
+                     {{QStringLiteral("type"), QStringLiteral("multipolygon")},
+                      {QStringLiteral("building"), QStringLiteral("yes")}});
+    // A member with a height and no levels: the building keeps no levels.
+    file.addSquare(60, 61, kLat + 20 * kSide, kLon, kSide, {{h, QStringLiteral("12")}});
+    file.addRelation(400, {{60, QStringLiteral("outer")}},
+                     {{QStringLiteral("type"), QStringLiteral("multipolygon")},
+                      {QStringLiteral("building"), QStringLiteral("yes")}});
+    const QString path = _write(file);
+
+    OsmParser parser;
+    QVERIFY(_parse(parser, path));
+    QCOMPARE(parser.buildings().keys(), (QList<qint64>{30, 60}));
+    const BuildingRecord &record = parser.buildings().value(30);
+    QCOMPARE(record.height, 18.0f);
+    QCOMPARE(record.levels, 5.0f);
+    QCOMPARE(record.outerPoints.size(), 8);
+    QCOMPARE(parser.buildings().value(60).height, 12.0f);
+    QCOMPARE(parser.buildings().value(60).levels, 0.0f);
 }
 
 void OsmParserTest::region_data()

@@ -154,6 +154,9 @@ void MAVLinkConsoleControllerTest::html()
 void MAVLinkConsoleControllerTest::shellOverTheVehicle()
 {
     _vehicle = std::make_unique<PeerVehicleFixture>();
+    // Apart, so that a swap of the vehicle's ids shows.
+    _vehicle->setVehicleId(37);
+    _vehicle->setComponentId(191);
     QString error;
     QVERIFY2(_vehicle->start(QJsonObject(), &error), qPrintable(error));
     OBKTest::setActiveVehicleNow(_vehicle->vehicle());
@@ -168,7 +171,8 @@ void MAVLinkConsoleControllerTest::shellOverTheVehicle()
         counts.append(fields.value("count").toInt());
         QCOMPARE(fields.value("device").toInt(), 10);
         QCOMPARE(fields.value("flags").toInt(), 22);
-        QCOMPARE(fields.value("target_system").toInt(), 1);
+        QCOMPARE(fields.value("target_system").toInt(), 37);
+        QCOMPARE(fields.value("target_component").toInt(), 191);
     }
     QCOMPARE(counts, QList<int>({70, 70, 10}));
 

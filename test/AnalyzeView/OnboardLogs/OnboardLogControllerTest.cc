@@ -30,6 +30,7 @@ private slots:
     void ardupilotListAndDownload();
     void secondChunkRequest();
     void silenceLeavesTheListEmpty();
+    void ardupilotEntryOfSizeZeroNotListed();
     void vehicleGoneMidDownload();
     void emptyLogCompletesAtOnce();
     void sortingPutsDatedLogsFirst();
@@ -234,6 +235,21 @@ void OnboardLogControllerTest::silenceLeavesTheListEmpty()
     QCOMPARE(_controller->model()->count(), 0);
     QCOMPARE(_vehicle->fieldsAtPeer(QStringLiteral("LOG_REQUEST_LIST")).size(), 1);
     QVERIFY(_vehicle->vehicle()->vehicleLinkManager()->communicationLostEnabled());
+}
+
+void OnboardLogControllerTest::ardupilotEntryOfSizeZeroNotListed()
+{
+    // ArduPilot answers for a log it cannot describe with size 0: that log is not listed. It is asked for
+    // again; such answers do not count as heard, so after three re-requests it shows "Error".
+    QVERIFY(start({QJsonObject{{"id", 1}, {"size", 100}, {"time", kMay2020}}, QJsonObject{{"id", 2}, {"size", 0}}}));
+    QVERIFY(list());
+    QCOMPARE(entryWithId(0)->status(), QStringLiteral("Available"));
+    QVERIFY(!entryWithId(1)->received());
+    QCOMPARE(entryWithId(1)->status(), QStringLiteral("Error"));
+    const QList<QJsonObject> requests = _vehicle->fieldsAtPeer(QStringLiteral("LOG_REQUEST_LIST"));
+    QCOMPARE(requests.size(), 4);
+    QCOMPARE(requests.last().value("start").toInt(), 2);
+    QCOMPARE(requests.last().value("end").toInt(), 2);
 }
 
 void OnboardLogControllerTest::vehicleGoneMidDownload()

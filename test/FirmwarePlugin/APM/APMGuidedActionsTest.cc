@@ -51,6 +51,7 @@ private slots:
     void changeAltitude();
     void startMission_data();
     void startMission();
+    void startMissionArmingRefused();
     void startTakeoff_data();
     void startTakeoff();
     void speedCommands();
@@ -80,6 +81,8 @@ private:
 void APMGuidedActionsTest::init()
 {
     _fixture = std::make_unique<PeerVehicleFixture>();
+    // A vehicle id apart from the autopilot's component id, so that a swap shows.
+    _fixture->setVehicleId(37);
     _messages = std::make_unique<AppMessageRecorder>();
     _modesFollowed = 0;
 }
@@ -236,6 +239,8 @@ void APMGuidedActionsTest::guidedTakeoff()
     const QJsonObject fields = _fixture->commandsAtPeer(MAV_CMD_NAV_TAKEOFF).first().value("fields").toObject();
     QCOMPARE(float(fields.value("param7").toDouble()), float(sent));
     QCOMPARE(fields.value("param1").toDouble(), 0.0);
+    QCOMPARE(fields.value("target_system").toInt(), 37);
+    QCOMPARE(fields.value("target_component").toInt(), 1);
     // Mode first, then arming, then the takeoff.
     QCOMPARE(peerSteps(), (QStringList{"400", "22"}));
     QVERIFY(_messages->texts().isEmpty());
@@ -263,6 +268,20 @@ void APMGuidedActionsTest::guidedTakeoffRefused()
              qPrintable(_messages->texts().join(" | ")));
     QVERIFY(_fixture->flushToPeer());
     QVERIFY(_fixture->commandsAtPeer(MAV_CMD_COMPONENT_ARM_DISARM).isEmpty());
+
+    // One that does not arm is never told to take off.
+    _fixture.reset();
+    _fixture = std::make_unique<PeerVehicleFixture>();
+    _messages->clear();
+    _modesFollowed = 0;
+    QVERIFY(startVehicle({}, MAV_TYPE_QUADROTOR, {{"400", "deny"}}));
+    vehicle = _fixture->vehicle();
+    vehicle->firmwarePlugin()->guidedModeTakeoff(vehicle, 20.0);
+    QVERIFY(followMode(QStringLiteral("Guided")));
+    _fixture->advance((FirmwarePlugin::armWaitRounds + 1) * FirmwarePlugin::waitRoundMsecs);
+    QCOMPARE(_messages->texts(), QStringList{"Unable to takeoff: Vehicle failed to arm."});
+    QVERIFY(_fixture->flushToPeer());
+    QVERIFY(_fixture->commandsAtPeer(MAV_CMD_NAV_TAKEOFF).isEmpty());
 }
 
 void APMGuidedActionsTest::gotoLocationLearnsReposition_data()
@@ -356,8 +375,14 @@ void APMGuidedActionsTest::changeAltitude()
     QCOMPARE(targets.first().value("z").toDouble(), -2.5);
     QCOMPARE(targets.first().value("type_mask").toInt(), 0xFFF8);
     QCOMPARE(targets.first().value("coordinate_frame").toInt(), int(MAV_FRAME_LOCAL_OFFSET_NED));
-    QCOMPARE(targets.first().value("target_system").toInt(), 1);
+    QCOMPARE(targets.first().value("target_system").toInt(), 37);
     QCOMPARE(requestedModesAfterFlush(), QStringList{"Guided"});
+
+    // Without a known altitude nothing is flown.
+    vehicle->altitudeRelative()->setRawValue(qQNaN());
+    plugin->guidedModeChangeAltitude(vehicle, 2.5, false);
+    QCOMPARE(_messages->texts(), QStringList{"Unable to change altitude, vehicle altitude not known."});
+    QCOMPARE(_fixture->fieldsAtPeer(QStringLiteral("SET_POSITION_TARGET_LOCAL_NED")).size(), 1);
 }
 
 void APMGuidedActionsTest::startMission_data()
@@ -402,6 +427,19 @@ void APMGuidedActionsTest::startMission()
     QCOMPARE(peerSteps(), steps);
     QCOMPARE(requestedModesAfterFlush(), QStringList{mode});
     QVERIFY(_messages->texts().isEmpty());
+}
+
+// A vehicle that does not arm is never told to start its mission.
+void APMGuidedActionsTest::startMissionArmingRefused()
+{
+    QVERIFY(startVehicle({}, MAV_TYPE_QUADROTOR, {{"400", "deny"}}));
+    Vehicle *vehicle = _fixture->vehicle();
+    vehicle->firmwarePlugin()->startMission(vehicle);
+    QVERIFY(followMode(QStringLiteral("Guided")));
+    _fixture->advance((FirmwarePlugin::armWaitRounds + 1) * FirmwarePlugin::waitRoundMsecs);
+    QCOMPARE(_messages->texts(), QStringList{"Unable to start mission: Vehicle failed to arm."});
+    QVERIFY(_fixture->flushToPeer());
+    QVERIFY(_fixture->commandsAtPeer(MAV_CMD_MISSION_START).isEmpty());
 }
 
 void APMGuidedActionsTest::startTakeoff_data()

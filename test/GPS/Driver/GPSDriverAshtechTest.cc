@@ -109,23 +109,32 @@ void GPSDriverAshtechTest::decodesPosition_data()
 {
     QTest::addColumn<QByteArray>("stream");
     QTest::addColumn<int>("fixType");
+    QTest::addColumn<double>("latitude");
+    QTest::addColumn<double>("longitude");
 
     // Its checksum is 4A.
     QByteArray lowerCase = FakeReceiverPort::nmea("GPGGA,123522,4807.038,N,01131.000,E,4,08,0.9,545.4,M,46.9,M,,0000");
     lowerCase.replace("*4A", "*4a");
+    const double north = 48 + 7.038 / 60;
+    const double east = 11 + 31.0 / 60;
 
-    QTest::newRow("GGA quality 4: RTK fixed") << kGgaQuality4 << 6;
-    QTest::newRow("GGA quality 5: RTK float") << kGgaQuality5 << 5;
-    QTest::newRow("POS mode 13: RTK fixed") << pos(13) << 6;
-    QTest::newRow("POS mode 2") << pos(2) << 5;
-    QTest::newRow("GGA after POS is ignored") << (pos(13) + kGgaQuality1) << 6;
-    QTest::newRow("lower-case checksum dropped") << lowerCase << 0;
+    QTest::newRow("GGA quality 4: RTK fixed") << kGgaQuality4 << 6 << north << east;
+    QTest::newRow("GGA quality 5: RTK float") << kGgaQuality5 << 5 << north << east;
+    QTest::newRow("POS mode 13: RTK fixed") << pos(13) << 6 << north << east;
+    QTest::newRow("POS mode 2") << pos(2) << 5 << north << east;
+    QTest::newRow("GGA after POS is ignored") << (pos(13) + kGgaQuality1) << 6 << north << east;
+    QTest::newRow("lower-case checksum dropped") << lowerCase << 0 << 0.0 << 0.0;
+    QTest::newRow("GGA south and west")
+        << FakeReceiverPort::nmea("GPGGA,123519,3351.720,S,07015.480,W,4,08,0.9,545.4,M,46.9,M,,0000") << 6
+        << -(33 + 51.72 / 60) << -(70 + 15.48 / 60);
 }
 
 void GPSDriverAshtechTest::decodesPosition()
 {
     QFETCH(QByteArray, stream);
     QFETCH(int, fixType);
+    QFETCH(double, latitude);
+    QFETCH(double, longitude);
     FakeReceiverPort port;
     answerCommands(port, 115200, "MB1");
     GPSDriverAshtech driver(&FakeReceiverPort::callback, &port, &_gps, &_satellites, 0);
@@ -135,8 +144,8 @@ void GPSDriverAshtechTest::decodesPosition()
     drain(driver);
     QCOMPARE(int(_gps.fix_type), fixType);
     if (fixType != 0) {
-        QVERIFY2(std::abs(_gps.latitude_deg - (48 + 7.038 / 60)) < 1e-9, QByteArray::number(_gps.latitude_deg, 'f', 9));
-        QVERIFY(std::abs(_gps.longitude_deg - (11 + 31.0 / 60)) < 1e-9);
+        QVERIFY2(std::abs(_gps.latitude_deg - latitude) < 1e-9, QByteArray::number(_gps.latitude_deg, 'f', 9));
+        QVERIFY2(std::abs(_gps.longitude_deg - longitude) < 1e-9, QByteArray::number(_gps.longitude_deg, 'f', 9));
     }
 }
 

@@ -27,6 +27,7 @@
 //               MISSION_ACK (as when it is lost on the way)
 //   guidedResult the MISSION_ACK result for a guided-mode item (0); "silent" answers nothing
 //   silent      true: answers no mission message at all
+//   withholdItems true: answers a read's count but none of its item requests
 // Command {"do":"missionBusy"}: reports {"event":"missionBusy","uploading":b}, b true while an
 // upload runs (its re-requests come on their own, in real time).
 // Command {"do":"missionHome","lat","lon","alt"}: an unasked MISSION_ITEM_INT seq 0 (the home
@@ -43,7 +44,7 @@ const TYPES = [0, 1, 2];
 function makeMissionServer({ sendMessage, report, config, state }) {
     const options = {
         requestMs: 250, requestTries: 40, reject: [], spuriousAck13: false, guidedResult: 0, silent: false,
-        withholdFinalAck: 0,
+        withholdFinalAck: 0, withholdItems: false,
     };
     const plans = new Map(TYPES.map((type) => [type, []]));
     // Per type: the running upload {count, items, next, to, timer, tries}, and the last one done.
@@ -60,7 +61,7 @@ function makeMissionServer({ sendMessage, report, config, state }) {
 
     function set(command) {
         for (const key of ['requestMs', 'requestTries', 'reject', 'spuriousAck13', 'guidedResult', 'silent',
-            'withholdFinalAck']) {
+            'withholdFinalAck', 'withholdItems']) {
             if (key in command) {
                 options[key] = command[key];
             }
@@ -215,7 +216,9 @@ function makeMissionServer({ sendMessage, report, config, state }) {
         }
         case 'MISSION_REQUEST_INT':
         case 'MISSION_REQUEST':
-            sendItem(type, f.seq, to);
+            if (!options.withholdItems) {
+                sendItem(type, f.seq, to);
+            }
             break;
         case 'MISSION_COUNT':
             startUpload(type, f.count, to);
