@@ -242,6 +242,10 @@ void LogViewerPageXvfbTest::chartAxesReadOnTheDarkPalette()
     QQuickItem *chart = find(QStringLiteral("logViewerChart"));
     QTRY_COMPARE_WITH_TIMEOUT(chart->property("lineCount").toInt(), 1, kWaitMs);
     QQuickItem *view = chart->property("chart").value<QQuickItem *>();
+    // The time axis spans the 31 s flight: topics logged with a zero stamp once stretched it from
+    // the clock's origin, and the line sat at the right edge.
+    const double span = view->property("fullMax").toDouble() - view->property("fullMin").toDouble();
+    QVERIFY2(span > 30 && span < 32, qPrintable(QString::number(span)));
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
     screenshot(QStringLiteral("chart-dark"));
     const QImage image = _window->grabWindow();

@@ -21,6 +21,8 @@ class ULogParserTest : public QObject
 private slots:
     void sampleLogs_data();
     void sampleLogs();
+    void sampleTimeRange_data();
+    void sampleTimeRange();
     void failures_data();
     void failures();
     void seriesAndTimeline();
@@ -122,6 +124,47 @@ void ULogParserTest::sampleLogs()
                         [&](const QString &name) { return name.startsWith(seriesPrefix); }));
     for (const QString &name : result.plottableFields) {
         QVERIFY(result.availableFields.contains(name));
+    }
+}
+
+// The time range spans the logged flight: topics PX4 logged with a zero stamp (never published)
+// are no time. The events log counts from the Unix epoch, where a 0 widened the range to decades.
+void ULogParserTest::sampleTimeRange_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<quint64>("firstUs");
+    QTest::addColumn<quint64>("lastUs");
+    QTest::addColumn<QString>("unstamped");
+    QTest::addColumn<QString>("early");
+
+    QTest::newRow("epoch clock") << "sample_px4_events.ulg" << quint64(1710773350054000) << quint64(1710773381482000)
+                                 << "transponder_report.lat" << "battery_status.voltage_filtered_v";
+    QTest::newRow("boot clock") << "sample_logging_tagged_and_default_params.ulg" << quint64(64000)
+                                << quint64(11052000) << "manual_control_setpoint.x" << "battery_status.voltage_filtered_v";
+    QTest::newRow("all unstamped") << "sample_appended_multiple.ulg" << quint64(1881810) << quint64(21880422)
+                                   << "sensor_preflight.accel_inconsistency_m_s_s" << "commander_state.main_state";
+}
+
+void ULogParserTest::sampleTimeRange()
+{
+    QFETCH(QString, file);
+    QFETCH(quint64, firstUs);
+    QFETCH(quint64, lastUs);
+    QFETCH(QString, unstamped);
+    QFETCH(QString, early);
+
+    const LogParseResult result = ULogParser::parseFile(kSamples + file, {}, nullptr);
+    QVERIFY2(result.ok, qPrintable(result.errorMessage));
+    QCOMPARE(result.minTimestamp, static_cast<double>(firstUs) / 1000000.0);
+    QCOMPARE(result.maxTimestamp, static_cast<double>(lastUs) / 1000000.0);
+    QVERIFY(result.availableFields.contains(unstamped));
+    QVERIFY(!result.plottableFields.contains(unstamped));
+    // A series logged from the start begins at the left edge of the chart.
+    const QList<QPointF> samples = result.series.value(early);
+    QVERIFY(!samples.isEmpty());
+    QVERIFY(samples.first().x() - result.minTimestamp < 1.0);
+    for (const QVariant &segment : result.modeSegments) {
+        QVERIFY(segment.toMap().value("start").toDouble() >= result.minTimestamp);
     }
 }
 

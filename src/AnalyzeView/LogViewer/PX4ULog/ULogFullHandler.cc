@@ -252,8 +252,12 @@ void ULogFullHandler::data(const ULog::Data &data)
         }
         const ULog::TypedDataView view(data.payload, data.size, *subscription.format);
         double t = -1.0;
-        if (subscription.timestamp) {
-            t = static_cast<double>(view.at(*subscription.timestamp).asUInt64()) / 1000000.0;
+        // PX4 logs a zeroed copy of a topic that was never published, and some publishers never
+        // fill the stamp: a 0 is no time. Taken as a time it pinned the range's start to the
+        // clock's origin, which on a log stamped from the Unix epoch spans decades.
+        const uint64_t stamp = subscription.timestamp ? view.at(*subscription.timestamp).asUInt64() : 0;
+        if (stamp != 0) {
+            t = static_cast<double>(stamp) / 1000000.0;
             _lastTimestamp = t;
         }
         if (subscription.gps && t >= 0 && _result.startTime.isNull()) {
