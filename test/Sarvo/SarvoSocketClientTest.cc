@@ -194,7 +194,9 @@ void SarvoSocketClientTest::acknowledgedHardwareCommand()
     QCOMPARE(received.first().at(0).toLongLong(), id);
     QCOMPARE(received.first().at(1).toString(), kHwControl);
     QCOMPARE(received.first().at(2).toJsonValue(), QJsonValue(QJsonArray{QJsonObject{{"status", "ok"}}}));
-    QVERIFY(peer->frames().contains(QStringLiteral(R"(42%1["towers:hw_control",{"cmd":"init_radio","tower_id":"T1"}])").arg(id)));
+    // The stand-in reports the frame it took on its own channel, which can come after its answer.
+    QTRY_VERIFY_WITH_TIMEOUT(peer->frames().contains(QStringLiteral(R"(42%1["towers:hw_control",{"cmd":"init_radio","tower_id":"T1"}])").arg(id)),
+                             10000);
 
     // Unanswered: fails on its own time-out, once.
     peer->command({{"do", "ack"}, {"event", kHwControl}, {"reply", QJsonValue::Null}});
