@@ -54,7 +54,6 @@ private:
     void send(const QString &name, const QJsonObject &fields);
     // The texts of the message dialogs open in the window, but for the reminder that the copter's
     // set-up is unfinished (its parameters leave the frame unset), which also opens at connect.
-    QStringList shownMessages() const;
     // The Ok button of that reminder while it is open; null otherwise.
     QQuickItem *setupReminderButton() const;
     OBKAppMessages::Presenter _previousPresenter;
@@ -111,24 +110,7 @@ void PlanTransferXvfbTest::send(const QString &name, const QJsonObject &fields)
     _peer->command({{"do", "send"}, {"name", name}, {"fields", fields}});
 }
 
-namespace {
-const QString kSetupReminder = QStringLiteral(
-    "Configuration tasks remain before this vehicle is ready to fly. See Vehicle Configuration for details.");
-} // namespace
 
-QStringList PlanTransferXvfbTest::shownMessages() const
-{
-    QStringList texts;
-    for (QObject *object : _window->findChildren<QObject *>()) {
-        if (object->inherits("QQuickPopup") && object->property("opened").toBool()) {
-            const QString text = object->property("text").toString();
-            if (!text.isEmpty() && text != kSetupReminder) {
-                texts.append(text);
-            }
-        }
-    }
-    return texts;
-}
 
 QQuickItem *PlanTransferXvfbTest::setupReminderButton() const
 {

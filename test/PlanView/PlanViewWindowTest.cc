@@ -14,9 +14,6 @@
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
-const QString PlanViewWindowTest::kSetupReminder = QStringLiteral(
-    "Configuration tasks remain before this vehicle is ready to fly. See Vehicle Configuration for details.");
-
 Vehicle *PlanViewWindowTest::connectCopter(const QString &capabilities, int customMode)
 {
     const QJsonObject params{
@@ -152,20 +149,6 @@ bool PlanViewWindowTest::typeInto(const QString &name, const QString &text)
     }
     QTest::keyClick(_window.get(), Qt::Key_Return);
     return true;
-}
-
-QStringList PlanViewWindowTest::shownMessages() const
-{
-    QStringList texts;
-    for (QObject *object : _window->findChildren<QObject *>()) {
-        if (object->inherits("QQuickPopup") && object->property("opened").toBool()) {
-            const QString text = object->property("text").toString();
-            if (!text.isEmpty() && text != kSetupReminder) {
-                texts.append(text);
-            }
-        }
-    }
-    return texts;
 }
 
 QList<QGeoCoordinate> PlanViewWindowTest::flyViewMissionLine() const

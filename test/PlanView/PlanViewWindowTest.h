@@ -24,8 +24,6 @@ protected:
     static constexpr double kLongitude = 149.1652;
     // ArduCopter's GUIDED custom mode.
     static constexpr int kGuided = 4;
-    // The copter's set-up reminder, which opens when it connects.
-    static const QString kSetupReminder;
 
     // Capabilities: those of a copter with fence and rally points, or the given ones.
     Vehicle *connectCopter(const QString &capabilities = QStringLiteral("57356"), int customMode = kGuided);
@@ -49,8 +47,6 @@ protected:
     bool scrollTo(const QString &name);
     // Clicks the named field of the plan tree and types `text` into it, ending with Return.
     bool typeInto(const QString &name, const QString &text);
-    // The texts of the message dialogs open in the window, but the set-up reminder.
-    QStringList shownMessages() const;
     // The points of the mission line the Fly view's map draws; empty while it draws none.
     QList<QGeoCoordinate> flyViewMissionLine() const;
 };

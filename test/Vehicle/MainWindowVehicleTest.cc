@@ -9,6 +9,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
+#include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
 #include <span>
@@ -106,6 +107,23 @@ Vehicle *MainWindowVehicleTest::startVehicle(QJsonObject config, const std::func
         return nullptr;
     }
     return vehicle;
+}
+
+const QString MainWindowVehicleTest::kSetupReminder = QStringLiteral(
+    "Configuration tasks remain before this vehicle is ready to fly. See Vehicle Configuration for details.");
+
+QStringList MainWindowVehicleTest::shownMessages() const
+{
+    QStringList texts;
+    for (QObject *object : _window->findChildren<QObject *>()) {
+        if (object->inherits("QQuickPopup") && object->property("opened").toBool()) {
+            const QString text = object->property("text").toString();
+            if (!text.isEmpty() && text != kSetupReminder) {
+                texts.append(text);
+            }
+        }
+    }
+    return texts;
 }
 
 bool MainWindowVehicleTest::advanceUntil(const std::function<bool()> &done, int timeoutMs)

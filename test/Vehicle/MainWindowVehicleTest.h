@@ -28,6 +28,11 @@ protected:
     // Runs the fixture's clock in small steps until `done` holds; false after the bound. Heartbeats
     // come often, so the clock runs ahead of real time while the test waits.
     bool advanceUntil(const std::function<bool()> &done, int timeoutMs = kWaitMs);
+    // The texts of the message boxes open in the window, but for the setup reminder that a
+    // scripted vehicle's first connect raises.
+    QStringList shownMessages() const;
+
+    static const QString kSetupReminder;
 
     std::unique_ptr<VehicleCommsFixture> _fixture;
     std::unique_ptr<ScriptedVehicle> _peer;
