@@ -25,8 +25,31 @@ public:
 
 namespace {
 
+constexpr quint32 kHeartbeat = 0;
 constexpr quint32 kFileTransferProtocol = 110;
 constexpr int kVehicleId = 1;
+// ArduPilot's start-up on a loaded machine.
+constexpr int kEarlyHeartbeatsBoundMs = 60000;
+
+// Calls `frame(id, bytes)` for each MAVLink 2 frame in the datagram (the program and ArduPilot
+// send no other once both speak MAVLink 2), several to a datagram at most.
+template <typename Frame>
+void forEachFrame(const QByteArray &datagram, Frame frame)
+{
+    const auto *bytes = reinterpret_cast<const quint8 *>(datagram.constData());
+    for (qsizetype at = 0; at + 12 <= datagram.size();) {
+        if (bytes[at] != 0xFD) {
+            break;
+        }
+        const int length = bytes[at + 1];
+        const bool signedFrame = (bytes[at + 2] & 0x01) != 0;
+        const quint32 id = bytes[at + 7] | (quint32(bytes[at + 8]) << 8) | (quint32(bytes[at + 9]) << 16);
+        if (at + 12 + length <= datagram.size()) {
+            frame(id, bytes + at);
+        }
+        at += 12 + length + (signedFrame ? 13 : 0);
+    }
+}
 
 } // namespace
 
@@ -63,13 +86,36 @@ SitlConnectFixture::~SitlConnectFixture()
     _protocol.reset();
 }
 
-bool SitlConnectFixture::start(SitlVehicle::Kind kind, const LossyUdpRelay::Rule &rule, quint32 seed, QString *error)
+bool SitlConnectFixture::start(SitlVehicle::Kind kind, const LossyUdpRelay::Rule &rule, quint32 seed, QString *error,
+                               int heartbeatsFirst)
 {
     if (!_relay.start(error)) {
         return false;
     }
     _relay.setRule(rule, seed);
+    if (heartbeatsFirst <= 0) {
+        if (!_connectLink(error)) {
+            return false;
+        }
+        _sinceStart.start();
+        return _sitl.start(kind, _relay.vehiclePort(), error);
+    }
+    (void) QObject::connect(&_relay, &LossyUdpRelay::early, &_relay, [this](const QByteArray &datagram) {
+        forEachFrame(datagram, [this](quint32 id, const quint8 *) { _earlyHeartbeats += id == kHeartbeat ? 1 : 0; });
+    });
+    _sinceStart.start();
+    if (!_sitl.start(kind, _relay.vehiclePort(), error)) {
+        return false;
+    }
+    if (!QTest::qWaitFor([&] { return _earlyHeartbeats >= heartbeatsFirst; }, kEarlyHeartbeatsBoundMs)) {
+        *error = QStringLiteral("the vehicle sent %1 of %2 HEARTBEATs").arg(_earlyHeartbeats).arg(heartbeatsFirst);
+        return false;
+    }
+    return _connectLink(error);
+}
 
+bool SitlConnectFixture::_connectLink(QString *error)
+{
     auto *config = new UDPConfiguration(QStringLiteral("SITL"));
     config->addHost(QStringLiteral("127.0.0.1"), _relay.stationPort());
     const QSet<quint16> before = OBKTest::boundUdpPorts();
@@ -85,8 +131,7 @@ bool SitlConnectFixture::start(SitlVehicle::Kind kind, const LossyUdpRelay::Rule
         return false;
     }
     _relay.setStationPort(port);
-    _sinceStart.start();
-    return _sitl.start(kind, _relay.vehiclePort(), error);
+    return true;
 }
 
 Vehicle *SitlConnectFixture::vehicle() const
@@ -107,22 +152,12 @@ void SitlConnectFixture::_count(LossyUdpRelay::Direction direction, const QByteA
     if (direction != LossyUdpRelay::ToVehicle) {
         return;
     }
-    // MAVLink 2 frames (the program sends no other once the vehicle speaks MAVLink 2), several
-    // to a datagram at most.
-    const auto *bytes = reinterpret_cast<const quint8 *>(datagram.constData());
-    for (qsizetype at = 0; at + 12 <= datagram.size();) {
-        if (bytes[at] != 0xFD) {
-            break;
-        }
-        const int length = bytes[at + 1];
-        const bool signedFrame = (bytes[at + 2] & 0x01) != 0;
-        const quint32 id = bytes[at + 7] | (quint32(bytes[at + 8]) << 8) | (quint32(bytes[at + 9]) << 16);
+    forEachFrame(datagram, [this](quint32 id, const quint8 *frame) {
         ++_sentIds[id];
         // The payload: target network, system and component, then the request's sequence
         // number, session and opcode (trailing zeros cut off the wire).
-        if (id == kFileTransferProtocol && length > 6) {
-            ++_ftpOpcodes[bytes[at + 10 + 6]];
+        if (id == kFileTransferProtocol && frame[1] > 6) {
+            ++_ftpOpcodes[frame[10 + 6]];
         }
-        at += 12 + length + (signedFrame ? 13 : 0);
-    }
+    });
 }

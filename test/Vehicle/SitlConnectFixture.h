@@ -24,8 +24,9 @@ public:
     ~SitlConnectFixture();
 
     // Starts the relay with `rule` drawn from `seed`, the link, and the vehicle; false with the
-    // reason in *error.
-    bool start(SitlVehicle::Kind kind, const LossyUdpRelay::Rule &rule, quint32 seed, QString *error);
+    // reason in *error. With `heartbeatsFirst`, the link is made only once the vehicle has sent
+    // that many HEARTBEATs (its start-up done: ArduPilot rewrites its parameter file meanwhile).
+    bool start(SitlVehicle::Kind kind, const LossyUdpRelay::Rule &rule, quint32 seed, QString *error, int heartbeatsFirst = 0);
     // Waits until the vehicle's initial parameter load is complete; false when `boundMs` passed.
     bool waitForParameters(int boundMs);
 
@@ -45,6 +46,7 @@ public:
 private:
     class Links;
 
+    bool _connectLink(QString *error);
     void _count(LossyUdpRelay::Direction direction, const QByteArray &datagram);
 
     std::unique_ptr<MAVLinkProtocol> _protocol;
@@ -55,6 +57,7 @@ private:
     QElapsedTimer _sinceStart;
     qint64 _vehicleMadeAtMs = -1;
     qint64 _parametersAskedAtMs = -1;
+    int _earlyHeartbeats = 0;
     QHash<quint32, int> _sentIds;
     QHash<int, int> _ftpOpcodes;
 };

@@ -66,6 +66,7 @@ void LossyUdpRelay::_read(Direction direction)
             }
         }
         if (direction == ToStation && _stationPeerPort == 0) {
+            emit early(datagram);
             if (_heldForStation.size() < kHeldDatagrams) {
                 _heldForStation.append(datagram);
             }

@@ -47,6 +47,8 @@ signals:
     // Every datagram that reached the relay, before its rule is drawn, for a test that reads the
     // exchange.
     void received(LossyUdpRelay::Direction direction, const QByteArray &datagram);
+    // A datagram from the vehicle that came before the program's port was known (held or not).
+    void early(const QByteArray &datagram);
 
 private:
     void _read(Direction from);

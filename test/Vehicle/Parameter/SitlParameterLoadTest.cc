@@ -13,6 +13,9 @@ constexpr quint32 kParamRequestRead = 20;
 constexpr int kOpenFileRO = 4;
 // A clean load takes three seconds from the vehicle's start; a loaded machine, many times that.
 constexpr int kLoadBoundMs = 120000;
+// ArduPilot writes its parameter file anew through its first seconds, and a file read then may be
+// refused twice by the parser and the list read used: the link is made once the vehicle is up.
+constexpr int kHeartbeatsFirst = 5;
 
 } // namespace
 
@@ -47,7 +50,7 @@ void SitlParameterLoadTest::parameterFileOverLossyLink()
 
     SitlConnectFixture connect;
     QString error;
-    QVERIFY2(connect.start(SitlVehicle::Kind::Copter, {loss, loss > 0 ? 0.05 : 0.0}, quint32(seed), &error), qPrintable(error));
+    QVERIFY2(connect.start(SitlVehicle::Kind::Copter, {loss, loss > 0 ? 0.05 : 0.0}, quint32(seed), &error, kHeartbeatsFirst), qPrintable(error));
     const bool loaded = connect.waitForParameters(kLoadBoundMs);
     const QByteArray output = connect.sitl().output().right(3000);
     QVERIFY2(loaded, output.constData());
