@@ -76,17 +76,22 @@ MavCommandQueue::MavCommandQueue(Vehicle *vehicle)
     : QObject(vehicle)
     , _vehicle(vehicle)
     , _responseCheckTimer(new OBKTimer(this))
+    , _retryCheckTimer(new OBKTimer(this))
 {
     _responseCheckTimer->setInterval(kTimeoutCheckIntervalMSecs);
     _responseCheckTimer->setSingleShot(false);
     (void)connect(_responseCheckTimer, &OBKTimer::timeout, this, &MavCommandQueue::_responseTimeoutCheck);
     _responseCheckTimer->start();
+    _retryCheckTimer->setSingleShot(true);
+    (void)connect(_retryCheckTimer, &OBKTimer::timeout, this, &MavCommandQueue::_responseTimeoutCheck);
 }
 
 MavCommandQueue::~MavCommandQueue()
 {
     _responseCheckTimer->stop();
     (void)_responseCheckTimer->disconnect();
+    _retryCheckTimer->stop();
+    (void)_retryCheckTimer->disconnect();
     _freeFallbackRecords();
 }
 
@@ -222,6 +227,7 @@ void MavCommandQueue::sendWorker(bool commandInt, bool showError, const MavCmdAc
     entry.maxTries = _maxTries(command);
     entry.tryCount = 0;
     entry.elapsedStartMsecs = OBKClock::nowMsecs();
+    entry.queuedMsecs = entry.elapsedStartMsecs;
     const SharedLinkConfigurationPtr config = link->linkConfiguration();
     entry.ackTimeoutMSecs = (config && config->highLatency()) ? kHighLatencyAckTimeoutMSecs : kAckTimeoutMSecs;
 
@@ -230,14 +236,67 @@ void MavCommandQueue::sendWorker(bool commandInt, bool showError, const MavCmdAc
 
     _mavCommandList.append(entry);
     _sendFromList(int(_mavCommandList.count()) - 1);
+    _armRetryCheck();
+}
+
+bool MavCommandQueue::_sizedByLink(const MavCommandEntry_t &entry) const
+{
+    // A command sent once only gains nothing from a shorter wait; one the vehicle is working on
+    // keeps the whole wait; a high-latency link keeps its own.
+    return entry.maxTries > 1 && !entry.inProgressSeen && entry.ackTimeoutMSecs == kAckTimeoutMSecs
+           && _vehicle->linkRoundTrip()->known();
+}
+
+int MavCommandQueue::_tryTimeoutMSecs(const MavCommandEntry_t &entry) const
+{
+    if (!_sizedByLink(entry)) {
+        return entry.tryCount <= 1 || entry.inProgressSeen ? entry.ackTimeoutMSecs : kTimeoutCheckIntervalMSecs;
+    }
+    const int sized = _vehicle->linkRoundTrip()->timeoutMsecs(kAckTimeoutFloorMSecs, kAckTimeoutMSecs, kAckTimeoutMSecs);
+    return entry.tryCount <= 1 ? sized : qMin(sized, kTimeoutCheckIntervalMSecs);
+}
+
+bool MavCommandQueue::_tryTimedOut(const MavCommandEntry_t &entry, qint64 now) const
+{
+    if (entry.tryCount <= 1 || entry.inProgressSeen) {
+        return now - entry.elapsedStartMsecs > _tryTimeoutMSecs(entry);
+    }
+    return now - entry.lastSentMsecs >= _tryTimeoutMSecs(entry);
+}
+
+void MavCommandQueue::_armRetryCheck()
+{
+    // The regular check keeps the waits of an untimed link; a wait the link's round trip made
+    // shorter gets a check of its own at its end.
+    qint64 earliest = -1;
+    for (const MavCommandEntry_t &entry : std::as_const(_mavCommandList)) {
+        if (!_sizedByLink(entry)) {
+            continue;
+        }
+        // The first try's wait must be exceeded, a later one's reached (as _tryTimedOut).
+        const bool first = entry.tryCount <= 1;
+        const qint64 due = (first ? entry.elapsedStartMsecs + 1 : entry.lastSentMsecs) + _tryTimeoutMSecs(entry);
+        earliest = earliest < 0 ? due : qMin(earliest, due);
+    }
+    if (earliest < 0 || _stopped) {
+        _retryCheckTimer->stop();
+        return;
+    }
+    _retryCheckTimer->start(int(qMax<qint64>(0, earliest - OBKClock::nowMsecs())));
 }
 
 void MavCommandQueue::_sendFromList(int index)
 {
     const MavCommandEntry_t entry = _mavCommandList[index];
+    const qint64 now = OBKClock::nowMsecs();
     const int tryCount = ++_mavCommandList[index].tryCount;
+    _mavCommandList[index].lastSentMsecs = now;
+    // Tries sized to the link's round trip come sooner: while the longest wait that the tries
+    // of an untimed link could take has not passed, the command is sent again, not given up.
+    const qint64 wholeWait = entry.ackTimeoutMSecs + qint64(entry.maxTries) * kTimeoutCheckIntervalMSecs;
+    const bool moreTries = _sizedByLink(entry) && now - entry.queuedMsecs < wholeWait;
 
-    if (tryCount > entry.maxTries) {
+    if (tryCount > entry.maxTries && !moreTries) {
         QString text = rawName(entry.command);
         if (entry.command == MAV_CMD_REQUEST_MESSAGE) {
             text += QStringLiteral(" requesting: %1").arg(requestedMessageName(entry.rgParam1));
@@ -301,11 +360,11 @@ void MavCommandQueue::_responseTimeoutCheck()
             i = int(_mavCommandList.count());
             continue;
         }
-        const MavCommandEntry_t &entry = _mavCommandList[i];
-        if (now - entry.elapsedStartMsecs > entry.ackTimeoutMSecs) {
+        if (_tryTimedOut(_mavCommandList[i], now)) {
             _sendFromList(i);
         }
     }
+    _armRetryCheck();
 }
 
 void MavCommandQueue::handleCommandAck(const mavlink_message_t &message, const mavlink_command_ack_t &ack)
@@ -413,6 +472,8 @@ void MavCommandQueue::stop()
     _stopped = true;
     _responseCheckTimer->stop();
     (void)_responseCheckTimer->disconnect();
+    _retryCheckTimer->stop();
+    (void)_retryCheckTimer->disconnect();
     _mavCommandList.clear();
     _freeFallbackRecords();
 }

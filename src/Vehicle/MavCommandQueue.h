@@ -46,6 +46,8 @@ public:
         int maxTries = 1;
         int tryCount = 0;
         qint64 elapsedStartMsecs = 0; // on the program's clock; restarted by an in-progress ack
+        qint64 queuedMsecs = 0;
+        qint64 lastSentMsecs = 0;
         bool inProgressSeen = false;
         int ackTimeoutMSecs = 0;
         // A REQUEST_MESSAGE's message came, and whether its arrival or the ack measured the link.
@@ -56,6 +58,9 @@ public:
     static constexpr int kTimeoutCheckIntervalMSecs = 500;
     static constexpr int kAckTimeoutMSecs = 1200;
     static constexpr int kHighLatencyAckTimeoutMSecs = 120000;
+    // A command tried more than once waits for its ack a few round trips of a timed link, not
+    // less than this, before it is sent again; it still is not given up sooner than before.
+    static constexpr int kAckTimeoutFloorMSecs = 300;
 
     explicit MavCommandQueue(Vehicle *vehicle);
     ~MavCommandQueue() override;
@@ -101,6 +106,13 @@ private slots:
 
 private:
     void _sendFromList(int index);
+    // The entry's wait for its ack before it is sent again (or given up), and whether that time
+    // has passed at `now`.
+    bool _sizedByLink(const MavCommandEntry_t &entry) const;
+    int _tryTimeoutMSecs(const MavCommandEntry_t &entry) const;
+    bool _tryTimedOut(const MavCommandEntry_t &entry, qint64 now) const;
+    // Arms the check that keeps a wait shorter than the regular check's.
+    void _armRetryCheck();
     void _reportFailure(const MavCmdAckHandlerInfo_t &info, int targetCompId, MAV_CMD command,
                         MavCmdResultFailureCode_t failureCode);
     void _showCommandAckError(const mavlink_command_ack_t &ack);
@@ -126,6 +138,7 @@ private:
     Vehicle *_vehicle = nullptr;
     QList<MavCommandEntry_t> _mavCommandList;
     OBKTimer *_responseCheckTimer = nullptr;
+    OBKTimer *_retryCheckTimer = nullptr;
     bool _stopped = false;
     QList<FallbackRecord *> _fallbackRecords;
     QHash<int, CommandSupport> _learnedCommandSupport;

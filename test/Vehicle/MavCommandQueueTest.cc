@@ -28,6 +28,8 @@ private slots:
     void refusals();
     void unansweredCommandGivenUpAfterOneTimeout();
     void requestMessageSentThreeTimes();
+    void timedLinkTriesSooner_data();
+    void timedLinkTriesSooner();
     void requestedMessageTimesTheLink_data();
     void requestedMessageTimesTheLink();
     void inProgressRestartsTimeout_data();
@@ -182,6 +184,47 @@ void MavCommandQueueTest::requestMessageSentThreeTimes()
     QCOMPARE(_results[0].failureCode, int(VehicleTypes::NoResponseToCommand));
     // Sent at 0, 1500 and 2000; given up at the check after that.
     QCOMPARE(_results[0].atMsecs, 2500);
+}
+
+void MavCommandQueueTest::timedLinkTriesSooner_data()
+{
+    // The link's first round-trip sample (its estimate waits four times that), the command, the
+    // copies at the vehicle by 1300 ms, and when the command is given up.
+    QTest::addColumn<int>("roundTripMs");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("sentBy1300");
+    QTest::addColumn<qint64>("givenUpAt");
+
+    // A lost request or ack cost 1.5 to 2 s on a 30 ms link. Waits of 300 ms (the floor), then
+    // more tries while the untimed link's three could still run (given up by 2700 at the latest).
+    QTest::newRow("fast link") << 30 << int(MAV_CMD_REQUEST_MESSAGE) << 5 << qint64(2701);
+    // 600 ms for the first try, then the regular half second.
+    QTest::newRow("slower link") << 150 << int(MAV_CMD_REQUEST_MESSAGE) << 3 << qint64(3101);
+    // A slow link's wait stops at the untimed 1200 ms.
+    QTest::newRow("slow link") << 400 << int(MAV_CMD_REQUEST_MESSAGE) << 2 << qint64(2701);
+    // A command of one try is never sent again, and waits its whole time-out (it may act twice).
+    QTest::newRow("one try") << 30 << int(kPlainCommand) << 1 << qint64(1500);
+}
+
+void MavCommandQueueTest::timedLinkTriesSooner()
+{
+    QFETCH(int, roundTripMs);
+    QFETCH(int, command);
+    QFETCH(int, sentBy1300);
+    QFETCH(qint64, givenUpAt);
+    QVERIFY(startPeer());
+    _fixture->vehicle()->linkRoundTrip()->addSample(roundTripMs);
+
+    queue()->sendCommand(1, MAV_CMD(command), false, float(MAVLINK_MSG_ID_AUTOPILOT_VERSION));
+    _fixture->advance(1300);
+    QVERIFY(_fixture->flushToPeer());
+    QCOMPARE(_fixture->commandsAtPeer(command).count(), sentBy1300);
+    while (_results.isEmpty() && _fixture->clock().msecs() < 10000) {
+        _fixture->clock().advance(100);
+    }
+    QCOMPARE(_results.count(), 1);
+    QCOMPARE(_results[0].failureCode, int(VehicleTypes::NoResponseToCommand));
+    QCOMPARE(_results[0].atMsecs, givenUpAt);
 }
 
 void MavCommandQueueTest::requestedMessageTimesTheLink_data()
