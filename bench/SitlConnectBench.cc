@@ -66,6 +66,9 @@ Connect connectOnce(SitlVehicle::Kind kind, double loss, quint32 seed)
                        .arg(connect.ftpRequests(kResetSessions))
                        .arg(connect.sentToVehicle(kParamRequestList))
                        .arg(connect.sentToVehicle(kParamRequestRead));
+    if (qEnvironmentVariableIsSet("OBK_BENCH_SITL_STEPS")) {
+        result.asked += QStringLiteral("\n        steps: ") + connect.stepsText();
+    }
     return result;
 }
 

@@ -77,6 +77,9 @@ constexpr int kSilenceRoundTrips = 16;
 // use); a vehicle whose count keeps changing is followed only this often per load.
 constexpr int kMaxCountChanges = 3;
 constexpr int kMaxListRetries = 4;
+// Whole parameter files fetched while each comes but does not parse: the vehicle's values still
+// settling (see _ftpDownloadComplete); a fetch costs a fraction of the list read.
+constexpr int kParamFileFetchesWhenRefused = 3;
 // The whole list asked for again at most this often in a load: each time the vehicle sends
 // every value once more.
 constexpr int kMaxListsAgain = 6;
@@ -524,6 +527,7 @@ void ParameterManager::retryInitialParameterLoad()
     _defaultComponentGraceUsed = false;
     _lastWaitingCount = 0;
     _listRequestRetries = 0;
+    _paramFilesRefused = 0;
     _listRequestWaitedMs = 0;
     _hashCheckWaitTimer.stop();
     _skipHashCheck = true;
@@ -1707,7 +1711,8 @@ void ParameterManager::_ftpDownloadComplete(const QString &file, const QString &
         // burst and a read of a piece it lost (as many do in a vehicle's first seconds) moves
         // what follows, and the pieces no longer fit. A fresh transfer brings the file whole, so
         // the entries of a broken one are kept only when the list follows.
-        const bool retryLeft = _listRequestRetries != 1;
+        const bool fetchLeft = _paramFilesRefused + 1 < kParamFileFetchesWhenRefused;
+        const bool retryLeft = _listRequestRetries != 1 || fetchLeft;
         const bool parsed = _parseParamFile(file, !retryLeft);
         _paramFileDir.reset();
         if (parsed) {
@@ -1715,6 +1720,11 @@ void ParameterManager::_ftpDownloadComplete(const QString &file, const QString &
             return;
         }
         qCDebug(ParameterManagerLog) << "ParameterManager::_ftpDownloadComplete : Error in parameter file";
+        if (fetchLeft) {
+            // Fetched again whatever the transfer's own tries: it did its part.
+            ++_paramFilesRefused;
+            _listRequestRetries = 0;
+        }
         _retryParamFileOrFallBack();
         return;
     }

@@ -301,6 +301,8 @@ private:
     int _lastWaitingCount = 0;
     bool _progressActive = false;
     int _listRequestRetries = 0;
+    // Parameter files of this load that came whole but did not parse.
+    int _paramFilesRefused = 0;
     // The time list requests of this load have waited for their first value so far.
     qint64 _listRequestWaitedMs = 0;
     // The hash check's component, and the time its requests have waited for the answer so far.

@@ -7,6 +7,7 @@
 #include "Vehicle/MavCommandQueue.h"
 #include "Vehicle/Vehicle.h"
 
+#include "mavlink_msg_available_modes.h"
 #include "mavlink_msg_message_interval.h"
 
 OBK_LOGGING_CATEGORY(RequestMessageCoordinatorLog, "Vehicle.RequestMessageCoordinator")
@@ -194,6 +195,11 @@ bool RequestMessageCoordinator::_answers(const RequestMessageInfo &info, const m
         mavlink_message_interval_t interval{};
         mavlink_msg_message_interval_decode(&message, &interval);
         return interval.message_id == uint16_t(info.param1);
+    }
+    // The modes are read one index at a time: a late or doubled answer for the previous index
+    // is not the answer for this one (index 0 asks for any).
+    if (message.msgid == MAVLINK_MSG_ID_AVAILABLE_MODES && info.param1 > 0.0f) {
+        return mavlink_msg_available_modes_get_mode_index(&message) == uint8_t(info.param1);
     }
     return true;
 }

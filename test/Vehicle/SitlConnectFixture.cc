@@ -68,7 +68,9 @@ SitlConnectFixture::SitlConnectFixture()
         _vehicleMadeAtMs = _sinceStart.elapsed();
         InitialConnectStateMachine *machine = made->initialConnectStateMachine();
         (void) QObject::connect(machine, &OBKStateMachine::currentStateNameChanged, &_relay, [this, machine] {
-            if (_parametersAskedAtMs < 0 && machine->currentStateName().endsWith(QStringLiteral("RequestParameters"))) {
+            const QString step = machine->currentStateName();
+            _steps.append(QStringLiteral("%1@%2").arg(step.section(QLatin1Char(':'), -1)).arg(_sinceStart.elapsed()));
+            if (_parametersAskedAtMs < 0 && step.endsWith(QStringLiteral("RequestParameters"))) {
                 _parametersAskedAtMs = _sinceStart.elapsed();
             }
         });

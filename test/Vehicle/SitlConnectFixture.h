@@ -5,6 +5,7 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QHash>
+#include <QtCore/QStringList>
 
 #include <memory>
 
@@ -38,6 +39,8 @@ public:
     qint64 elapsedMs() const { return _sinceStart.elapsed(); }
     qint64 vehicleMadeAtMs() const { return _vehicleMadeAtMs; }
     qint64 parametersAskedAtMs() const { return _parametersAskedAtMs; }
+    // Each step of the connect sequence and when it began, counted as above: "Step@ms, ...".
+    QString stepsText() const { return _steps.join(QStringLiteral(", ")); }
     // The messages of that id the program sent the vehicle (as they left the relay or were lost
     // in it), and the FILE_TRANSFER_PROTOCOL requests of that opcode.
     int sentToVehicle(quint32 messageId) const { return _sentIds.value(messageId); }
@@ -57,6 +60,7 @@ private:
     QElapsedTimer _sinceStart;
     qint64 _vehicleMadeAtMs = -1;
     qint64 _parametersAskedAtMs = -1;
+    QStringList _steps;
     int _earlyHeartbeats = 0;
     QHash<quint32, int> _sentIds;
     QHash<int, int> _ftpOpcodes;

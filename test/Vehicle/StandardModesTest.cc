@@ -23,6 +23,7 @@ private slots:
     void namesAndProperties_data();
     void namesAndProperties();
     void failureKeepsWhatWasRead();
+    void doubledAnswerCountsOnce();
     void requestDuringReadStartsOver();
     void monitorSequenceChanges();
 
@@ -183,6 +184,21 @@ void StandardModesTest::failureKeepsWhatWasRead()
     QCOMPARE(completed.count(), 1);
     QCOMPARE(updated.count(), 0);
     QVERIFY(TestFirmwarePlugin::instance()->availableModeUpdates.isEmpty());
+}
+
+void StandardModesTest::doubledAnswerCountsOnce()
+{
+    // A link that duplicates datagrams: the second copy of mode 1 comes while mode 2 is asked for.
+    QVERIFY(startPeer(namedModes(3), QJsonObject{{"1", "twice"}}));
+    QSignalSpy completed(modes(), &StandardModes::requestCompleted);
+
+    modes()->request();
+    QVERIFY(completed.wait(10000));
+    QVERIFY(_fixture->flushFromPeer());
+
+    QCOMPARE(requestedIndices(), (QList<int>{1, 2, 3}));
+    QCOMPARE(namesOf(modes()->modes()), (QStringList{"Mode1", "Mode2", "Mode3"}));
+    QCOMPARE(TestFirmwarePlugin::instance()->availableModeUpdates.size(), 1);
 }
 
 void StandardModesTest::requestDuringReadStartsOver()

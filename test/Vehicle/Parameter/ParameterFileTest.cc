@@ -193,8 +193,9 @@ void ParameterFileTest::loadOverFtp()
 // requests follow each other after the shortest wait, 20 ms (a lost request costs one wait), then
 // each wait is twice the one before up to 5 s, and a vehicle that never answers fails the load
 // once it has had at least 25 s.
-// A file the parser rejects is fetched once more, whole, before the list is used: ArduPilot makes
-// the file up as it is read, and one whose values changed between its pieces no longer fits.
+// A file the parser rejects is fetched twice more, whole, before the list is used: ArduPilot makes
+// the file up as it is read, and one whose values changed between its pieces no longer fits (in
+// a vehicle's first seconds two fetches in a row can be hit).
 void ParameterFileTest::rejectedFileTriedAgainThenTheList()
 {
     QTemporaryDir root;
@@ -215,10 +216,10 @@ void ParameterFileTest::rejectedFileTriedAgainThenTheList()
     manager->refreshAllParameters();
     QVERIFY(downloaded.wait(20000));
     QCOMPARE(downloaded.first().at(1).toString(), QString());
-    for (int step = 0; step < 100 && downloaded.size() < 2; ++step) {
+    for (int step = 0; step < 200 && downloaded.size() < 3; ++step) {
         peer.run(10);
     }
-    QCOMPARE(downloaded.size(), 2);
+    QCOMPARE(downloaded.size(), 3);
     QCOMPARE(downloaded.last().at(1).toString(), QString());
     QCOMPARE(peer.framesAtPeer("PARAM_REQUEST_LIST").size(), 0);
     QVERIFY(!manager->parameterExists(1, "ABC_X"));

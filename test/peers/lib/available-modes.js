@@ -5,7 +5,8 @@
 //   modes      [{"name", "standard_mode", "properties", "custom_mode"}, ...]: the list, index 1 first
 //              (required to answer at all)
 //   results    {"<index>": "deny" | "unsupported" | "failed" | N}: the request for that index is
-//              refused with this MAV_RESULT and no message follows
+//              refused with this MAV_RESULT and no message follows; "twice": accepted, and the
+//              mode sent twice (as a link that duplicates datagrams delivers it)
 // Without a mode list the request is refused with MAV_RESULT_UNSUPPORTED, as by an autopilot that
 // does not describe its modes, unless an ack script for 512 answers it (hasAckScript()).
 // Every request is reported as {"event":"availableModes","index":N}.
@@ -31,7 +32,9 @@ function makeAvailableModes({ sendMessage, report, config, hasAckScript }) {
         const index = Math.round(frame.fields.param2);
         report({ event: 'availableModes', index });
         const scripted = withList ? (settings.results ?? {})[String(index)] : 'unsupported';
-        const result = scripted === undefined ? 0 : (typeof scripted === 'string' ? RESULT_BY_WORD[scripted] : scripted);
+        const twice = scripted === 'twice';
+        const result = scripted === undefined || twice ? 0
+            : (typeof scripted === 'string' ? RESULT_BY_WORD[scripted] : scripted);
         sendMessage('COMMAND_ACK', {
             command: MAV_CMD_REQUEST_MESSAGE, result, progress: 0, result_param2: 0,
             target_system: frame.sysid, target_component: frame.compid,
@@ -40,14 +43,16 @@ function makeAvailableModes({ sendMessage, report, config, hasAckScript }) {
         if (result !== 0 || !mode) {
             return;
         }
-        sendMessage('AVAILABLE_MODES', {
-            custom_mode: mode.custom_mode ?? 0,
-            properties: mode.properties ?? 0,
-            number_modes: settings.modes.length,
-            mode_index: index,
-            standard_mode: mode.standard_mode ?? 0,
-            mode_name: mode.name ?? '',
-        });
+        for (let copy = twice ? 2 : 1; copy > 0; --copy) {
+            sendMessage('AVAILABLE_MODES', {
+                custom_mode: mode.custom_mode ?? 0,
+                properties: mode.properties ?? 0,
+                number_modes: settings.modes.length,
+                mode_index: index,
+                standard_mode: mode.standard_mode ?? 0,
+                mode_name: mode.name ?? '',
+            });
+        }
     }
 
     // True when the command was this module's.
