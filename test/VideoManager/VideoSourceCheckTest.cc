@@ -53,7 +53,7 @@ void VideoSourceCheckTest::returnIsSeen()
     OBKClockScope scope(&clock);
 
     // The port is held for the whole case: while the server is away, connections to it are
-    // refused as at a closed port, and no other process can take it before the server is back.
+    // refused as at a closed port, and no other test is handed it before the server is back.
     std::unique_ptr<OBKTest::HeldTcpPort> heldTcp;
     std::unique_ptr<OBKTest::HeldUdpPort> heldUdp;
     quint16 port = 0;

@@ -108,8 +108,9 @@ private:
 
 // A TCP port of 127.0.0.1 kept for a server that goes away and comes back on it (a QTcpServer, or
 // a peer process's server; both bind with SO_REUSEADDR): the holder is bound and never listens, so
-// while no server listens there a connection is refused as at a closed port, and no other socket
-// takes the port meanwhile (a port released and bound again later may be anyone's by then).
+// while no server listens there a connection is refused as at a closed port, and the system hands
+// the port to no bind of port 0 and no socket bound without that option meanwhile (a port released
+// and bound again later may be anyone's by then).
 class HeldTcpPort
 {
 public:

@@ -28,8 +28,8 @@ bool GstSenderPeer::start(const QString &kind, QString *error, const QString &us
         _heldPort = std::make_unique<OBKTest::HeldUdpPort>();
         _port = _heldPort->port();
     } else if (_kind == QLatin1String("rtsp")) {
-        // The RTSP server binds a port held here, and comes back on it after stop(): nobody else
-        // takes it in between, and connections to it are refused while the server is away.
+        // The RTSP server binds a port held here, and comes back on it after stop(): no other test
+        // is handed it in between, and connections to it are refused while the server is away.
         _heldServerPort = std::make_unique<OBKTest::HeldTcpPort>();
         _port = _heldServerPort->port();
     }

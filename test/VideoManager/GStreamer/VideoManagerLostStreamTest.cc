@@ -108,7 +108,7 @@ bool VideoManagerLostStreamTest::drainWorker(VideoReceiver *receiver)
 // 8, 16 and then 30 s after each failure, and no other path retries in between.
 void VideoManagerLostStreamTest::retriesBackOff()
 {
-    // Held, never listening, for the whole case: no other process can open a server there.
+    // Held, never listening, for the whole case: no other test is handed it to serve on.
     const OBKTest::HeldTcpPort closed;
     const quint16 port = closed.port();
     QVERIFY(port);
