@@ -52,19 +52,24 @@ void VideoSourceCheckTest::returnIsSeen()
     OBKManualClock clock;
     OBKClockScope scope(&clock);
 
-    QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost));
-    quint16 port = server.serverPort();
-    std::unique_ptr<OBKTest::HeldUdpPort> held;
-    QUdpSocket sender;
+    // The port is held for the whole case: while the server is away, connections to it are
+    // refused as at a closed port, and no other test is handed it before the server is back.
+    std::unique_ptr<OBKTest::HeldTcpPort> heldTcp;
+    std::unique_ptr<OBKTest::HeldUdpPort> heldUdp;
+    quint16 port = 0;
     if (udp) {
-        server.close();
-        held = std::make_unique<OBKTest::HeldUdpPort>();
-        port = held->port();
-        QVERIFY(port);
-    } else if (awayFirst) {
-        server.close();
+        heldUdp = std::make_unique<OBKTest::HeldUdpPort>();
+        port = heldUdp->port();
+    } else {
+        heldTcp = std::make_unique<OBKTest::HeldTcpPort>();
+        port = heldTcp->port();
     }
+    QVERIFY(port);
+    QTcpServer server;
+    if (!udp && !awayFirst) {
+        QVERIFY(server.listen(QHostAddress::LocalHost, port));
+    }
+    QUdpSocket sender;
     // The source as it is now: one look, and what it finds.
     const auto sourceIsThere = [&](bool there) {
         if (udp && there) {

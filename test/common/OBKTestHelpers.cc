@@ -228,33 +228,71 @@ quint16 OBKTest::udpPortBoundSince(const QSet<quint16> &before)
     return added.size() == 1 ? *added.cbegin() : 0;
 }
 
-OBKTest::HeldUdpPort::HeldUdpPort()
+namespace {
+
+// A socket of `type` bound to a port of 127.0.0.1 that the system chose, with SO_REUSEADDR so that
+// the process it is held for can bind the port beside it; -1 when it could not be made.
+int bindSharedLoopbackPort(int type, quint16 *port)
 {
-    _fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (_fd < 0) {
-        return;
+    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return -1;
     }
     const int share = 1;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof(address);
+    if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &share, sizeof(share)) != 0
+        || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    *port = ntohs(address.sin_port);
+    return fd;
+}
+
+} // namespace
+
+OBKTest::HeldUdpPort::HeldUdpPort()
+{
+    quint16 port = 0;
+    _fd = bindSharedLoopbackPort(SOCK_DGRAM, &port);
+    if (_fd < 0) {
+        return;
+    }
     // Port 9 is the discard service's: no sender here binds it, so the connected holder matches
     // no datagram.
-    sockaddr_in elsewhere = address;
+    sockaddr_in elsewhere{};
+    elsewhere.sin_family = AF_INET;
+    elsewhere.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     elsewhere.sin_port = htons(9);
-    if (::setsockopt(_fd, SOL_SOCKET, SO_REUSEADDR, &share, sizeof(share)) != 0
-        || ::bind(_fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0
-        || ::getsockname(_fd, reinterpret_cast<sockaddr *>(&address), &length) != 0
-        || ::connect(_fd, reinterpret_cast<sockaddr *>(&elsewhere), sizeof(elsewhere)) != 0) {
+    if (::connect(_fd, reinterpret_cast<sockaddr *>(&elsewhere), sizeof(elsewhere)) != 0) {
         ::close(_fd);
         _fd = -1;
         return;
     }
-    _port = ntohs(address.sin_port);
+    _port = port;
 }
 
 OBKTest::HeldUdpPort::~HeldUdpPort()
+{
+    if (_fd >= 0) {
+        ::close(_fd);
+    }
+}
+
+OBKTest::HeldTcpPort::HeldTcpPort()
+{
+    quint16 port = 0;
+    _fd = bindSharedLoopbackPort(SOCK_STREAM, &port);
+    if (_fd >= 0) {
+        _port = port;
+    }
+}
+
+OBKTest::HeldTcpPort::~HeldTcpPort()
 {
     if (_fd >= 0) {
         ::close(_fd);

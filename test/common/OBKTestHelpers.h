@@ -106,6 +106,27 @@ private:
     quint16 _port = 0;
 };
 
+// A TCP port of 127.0.0.1 kept for a server that goes away and comes back on it (a QTcpServer, or
+// a peer process's server; both bind with SO_REUSEADDR): the holder is bound and never listens, so
+// while no server listens there a connection is refused as at a closed port, and the system hands
+// the port to no bind of port 0 and no socket bound without that option meanwhile (a port released
+// and bound again later may be anyone's by then).
+class HeldTcpPort
+{
+public:
+    HeldTcpPort();
+    ~HeldTcpPort();
+    HeldTcpPort(const HeldTcpPort &) = delete;
+    HeldTcpPort &operator=(const HeldTcpPort &) = delete;
+
+    // 0 when no port could be held.
+    quint16 port() const { return _port; }
+
+private:
+    int _fd = -1;
+    quint16 _port = 0;
+};
+
 // Makes `vehicle` (nullptr: none) the active vehicle before returning. The manager's two phases,
 // 20 ms apart, run on a manual clock of this call's own instead of real time; timers that the
 // change itself starts stay on that clock and never fire.

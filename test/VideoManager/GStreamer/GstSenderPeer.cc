@@ -21,11 +21,23 @@ bool GstSenderPeer::start(const QString &kind, QString *error, const QString &us
     _password = password;
     _port = 0;
     _heldPort.reset();
+    _heldServerPort.reset();
     if (sendsToUs()) {
         // The OS hands out a free port, held here; the receiver binds it beside the holder once
         // the sender has started.
         _heldPort = std::make_unique<OBKTest::HeldUdpPort>();
         _port = _heldPort->port();
+    } else if (_kind == QLatin1String("rtsp")) {
+        // The RTSP server binds a port held here, and comes back on it after stop(): no other test
+        // is handed it in between, and connections to it are refused while the server is away.
+        _heldServerPort = std::make_unique<OBKTest::HeldTcpPort>();
+        _port = _heldServerPort->port();
+    }
+    if (_port == 0 && (_heldPort || _heldServerPort)) {
+        if (error) {
+            *error = QStringLiteral("no port could be held");
+        }
+        return false;
     }
     return restart(error);
 }
@@ -34,8 +46,7 @@ bool GstSenderPeer::restart(QString *error)
 {
     stop();
     QStringList args{OBKTest::peersDir() + QStringLiteral("/gst_sender.py"), _kind};
-    // An RTSP server started again comes back on the port it had.
-    if (sendsToUs() || (_kind == QLatin1String("rtsp") && _port != 0)) {
+    if (_heldPort || _heldServerPort) {
         args << QStringLiteral("--port") << QString::number(_port);
     }
     if (!_user.isEmpty()) {
@@ -47,7 +58,7 @@ bool GstSenderPeer::restart(QString *error)
     if (ready.isEmpty()) {
         return false;
     }
-    if (!sendsToUs()) {
+    if (!_heldPort && !_heldServerPort) {
         _port = quint16(ready.mid(ready.indexOf("port=") + 5).toUInt());
     }
     return true;

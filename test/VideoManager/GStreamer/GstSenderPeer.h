@@ -6,6 +6,7 @@
 #include <memory>
 
 namespace OBKTest {
+class HeldTcpPort;
 class HeldUdpPort;
 }
 
@@ -19,8 +20,8 @@ public:
     ~GstSenderPeer();
 
     // Kinds: "rtp-h264", "rtp-h265", "mpegts-udp", "mpegts-tcp", "rtsp". For the UDP
-    // kinds a port is picked, and held, for us to listen on; a user name turns on basic auth
-    // for "rtsp". False with the reason in *error.
+    // kinds a port is picked, and held, for us to listen on, and for "rtsp" one for its server;
+    // a user name turns on basic auth for "rtsp". False with the reason in *error.
     bool start(const QString &kind, QString *error, const QString &user = {}, const QString &password = {});
     // Sends again to the same port (UDP kinds), or serves again on it (RTSP), after stop().
     bool restart(QString *error);
@@ -39,4 +40,6 @@ private:
     quint16 _port = 0;
     // Kept from start() to the end, so that no other process takes the port before our receiver binds it.
     std::unique_ptr<OBKTest::HeldUdpPort> _heldPort;
+    // The RTSP server's port, kept from start() to the end, so that a restarted server finds it free.
+    std::unique_ptr<OBKTest::HeldTcpPort> _heldServerPort;
 };

@@ -12,12 +12,12 @@
 #include "VideoManagerFixture.h"
 #include "common/AppMessageRecorder.h"
 #include "common/LogLineRecorder.h"
+#include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QTemporaryDir>
-#include <QtNetwork/QTcpServer>
 #include <QtTest/QTest>
 
 #include <gst/gst.h>
@@ -108,10 +108,10 @@ bool VideoManagerLostStreamTest::drainWorker(VideoReceiver *receiver)
 // 8, 16 and then 30 s after each failure, and no other path retries in between.
 void VideoManagerLostStreamTest::retriesBackOff()
 {
-    QTcpServer closed;
-    QVERIFY(closed.listen(QHostAddress::LocalHost));
-    const quint16 port = closed.serverPort();
-    closed.close();
+    // Held, never listening, for the whole case: no other test is handed it to serve on.
+    const OBKTest::HeldTcpPort closed;
+    const quint16 port = closed.port();
+    QVERIFY(port);
 
     LogLineRecorder log;
     OBKManualClock clock(0, QDateTime::currentDateTimeUtc());
