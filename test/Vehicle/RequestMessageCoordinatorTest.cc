@@ -24,6 +24,7 @@ private slots:
     void oneInFlightPerComponent();
     void duplicateFailsAtOnce();
     void messageBeforeAcknowledgement();
+    void messageWithoutAcknowledgement();
     void outcomes_data();
     void outcomes();
     void stopCallsNoHandler();
@@ -191,6 +192,27 @@ void RequestMessageCoordinatorTest::messageBeforeAcknowledgement()
     QCOMPARE(requester.outcomes.first().failureCode, 0);
     QCOMPARE(requester.outcomes.first().compId, 1);
     QCOMPARE(requester.outcomes.first().intervalUs, 100000);
+}
+
+// Every acknowledgement lost on the way, the message not: the request is answered, not failed
+// (a lost AUTOPILOT_VERSION leaves the vehicle with assumed capabilities).
+void RequestMessageCoordinatorTest::messageWithoutAcknowledgement()
+{
+    QVERIFY(startPeer({{"512", "silent"}}));
+    Requester requester;
+    request(&requester, 1, MAVLINK_MSG_ID_MESSAGE_INTERVAL);
+    QJsonObject send = messageInterval();
+    send.insert("do", "send");
+    _fixture->peer().command(send);
+    QVERIFY(_fixture->flushFromPeer());
+
+    _fixture->advance(5000);
+    QVERIFY(requestsAtPeer().size() > 1);
+    QCOMPARE(requester.outcomes.size(), 1);
+    QCOMPARE(requester.outcomes.first().result, int(MAV_RESULT_ACCEPTED));
+    QCOMPARE(requester.outcomes.first().failureCode, 0);
+    QCOMPARE(requester.outcomes.first().intervalUs, 100000);
+    QVERIFY(!_fixture->vehicle()->requestMessageCoordinator()->_isRequestActive(1, MAVLINK_MSG_ID_MESSAGE_INTERVAL));
 }
 
 void RequestMessageCoordinatorTest::outcomes_data()
