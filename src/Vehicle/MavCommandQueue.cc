@@ -285,8 +285,43 @@ void MavCommandQueue::_armRetryCheck()
     _retryCheckTimer->start(int(qMax<qint64>(0, earliest - OBKClock::nowMsecs())));
 }
 
+void MavCommandQueue::requestAnswered(int targetCompId, int messageId)
+{
+    for (int index = 0; index < _mavCommandList.count(); ++index) {
+        MavCommandEntry_t &entry = _mavCommandList[index];
+        if (entry.command != MAV_CMD_REQUEST_MESSAGE || entry.targetCompId != targetCompId
+            || int(entry.rgParam1) != messageId || entry.inProgressSeen) {
+            continue;
+        }
+        entry.answered = true;
+        if (entry.tryCount > 1) {
+            _settleAnswered(index);
+        }
+        return;
+    }
+}
+
+void MavCommandQueue::_settleAnswered(int index)
+{
+    const MavCommandEntry_t entry = _mavCommandList.takeAt(index);
+    qCDebug(MavCommandQueueLog) << "ack lost, the message came:" << _formatCommand(entry.command, entry.rgParam1);
+    mavlink_command_ack_t ack{};
+    ack.command = uint16_t(entry.command);
+    ack.result = MAV_RESULT_ACCEPTED;
+    if (entry.ackHandlerInfo.resultHandler) {
+        entry.ackHandlerInfo.resultHandler(entry.ackHandlerInfo.resultHandlerData, entry.targetCompId, ack,
+                                           CommandResultOnly);
+    } else {
+        emit commandResult(_vehicle->id(), entry.targetCompId, ack.command, ack.result, CommandResultOnly);
+    }
+}
+
 void MavCommandQueue::_sendFromList(int index)
 {
+    if (_mavCommandList[index].answered) {
+        _settleAnswered(index);
+        return;
+    }
     const MavCommandEntry_t entry = _mavCommandList[index];
     const qint64 now = OBKClock::nowMsecs();
     const int tryCount = ++_mavCommandList[index].tryCount;

@@ -53,6 +53,8 @@ public:
         // A REQUEST_MESSAGE's message came, and whether its arrival or the ack measured the link.
         bool messageSeen = false;
         bool roundTripNoted = false;
+        // The requester took the message asked for (see requestAnswered).
+        bool answered = false;
     };
 
     static constexpr int kTimeoutCheckIntervalMSecs = 500;
@@ -88,6 +90,12 @@ public:
     // link's round trip as its ack does, so a lost ack still leaves the link timed.
     void handleMessage(const mavlink_message_t &message);
 
+    // The requester has the message a pending REQUEST_MESSAGE to that component asked for: the
+    // request is done and its ack would only confirm it. It is not sent again: once sent more than
+    // once (its first ack overdue) it ends at once as accepted, otherwise so when its next try is
+    // due, unless the ack comes first.
+    void requestAnswered(int targetCompId, int messageId);
+
     // Drops every pending command without telling anyone; the queue stays inert after.
     void stop();
     bool isStopped() const { return _stopped; }
@@ -106,6 +114,8 @@ private slots:
 
 private:
     void _sendFromList(int index);
+    // Ends an answered REQUEST_MESSAGE as accepted.
+    void _settleAnswered(int index);
     // The entry's wait for its ack before it is sent again (or given up), and whether that time
     // has passed at `now`.
     bool _sizedByLink(const MavCommandEntry_t &entry) const;

@@ -157,15 +157,6 @@ void RequestMessageCoordinator::_cmdResultHandler(void *resultHandlerData, int, 
     qCDebug(RequestMessageCoordinatorLog).noquote() << "ack for requestMessage compId:msgId" << compId << messageName(messageId) << "ack"
                                           << OBKMAVLink::mavResultToString(ack.result) << "failureCode" << MavCommandQueue::failureCodeText(failureCode);
 
-    // Every acknowledgement lost while the message came: the vehicle did what was asked.
-    if (failureCode == NoResponseToCommand && info->messageReceived) {
-        qCDebug(RequestMessageCoordinatorLog).noquote() << "no ack, but the message came - compId:msgId" << compId << messageName(messageId);
-        const mavlink_message_t message = info->message;
-        coordinator->_removeInfo(compId, messageId);
-        handler(handlerData, MAV_RESULT_ACCEPTED, RequestMessageNoFailure, message);
-        return;
-    }
-
     if (ack.result != MAV_RESULT_ACCEPTED) {
         RequestMessageResultHandlerFailureCode_t code = RequestMessageNoFailure;
         switch (failureCode) {
@@ -227,6 +218,10 @@ void RequestMessageCoordinator::handleReceivedMessage(const mavlink_message_t &m
             void *const handlerData = info->resultHandlerData;
             _removeInfo(info->compId, info->messageId);
             handler(handlerData, MAV_RESULT_ACCEPTED, RequestMessageNoFailure, message);
+        } else {
+            // On a lossy link the ack is often the frame lost: the request must not wait for the
+            // command's every try to run out. May finish the request (and delete info) at once.
+            _commandQueue->requestAnswered(info->compId, info->messageId);
         }
         return;
     }

@@ -2,6 +2,7 @@
 #include "common/LogLineRecorder.h"
 #include "common/OBKTestMain.h"
 
+#include "Vehicle/MavCommandQueue.h"
 #include "Vehicle/RequestMessageCoordinator.h"
 #include "Vehicle/Vehicle.h"
 
@@ -24,6 +25,7 @@ private slots:
     void oneInFlightPerComponent();
     void duplicateFailsAtOnce();
     void messageBeforeAcknowledgement();
+    void messageWithoutAcknowledgement_data();
     void messageWithoutAcknowledgement();
     void outcomes_data();
     void outcomes();
@@ -183,8 +185,10 @@ void RequestMessageCoordinatorTest::messageBeforeAcknowledgement()
     QVERIFY(_fixture->flushFromPeer());
     QVERIFY(requester.outcomes.isEmpty());
 
-    // The kept message completes the request with the acknowledgement, however late it comes.
-    _fixture->advance(1000);
+    // The kept message completes the request with the acknowledgement (before the request's next
+    // try is due: messageWithoutAcknowledgement has the later ones).
+    _fixture->advance(100);
+    QVERIFY(requester.outcomes.isEmpty());
     _fixture->peer().command({{"do", "ack"}, {"command", MAV_CMD_REQUEST_MESSAGE}, {"result", MAV_RESULT_ACCEPTED}});
     QVERIFY(_fixture->flushFromPeer());
     QCOMPARE(requester.outcomes.size(), 1);
@@ -194,20 +198,33 @@ void RequestMessageCoordinatorTest::messageBeforeAcknowledgement()
     QCOMPARE(requester.outcomes.first().intervalUs, 100000);
 }
 
-// Every acknowledgement lost on the way, the message not: the request is answered, not failed
-// (a lost AUTOPILOT_VERSION leaves the vehicle with assumed capabilities).
+// The acknowledgement lost on the way, the message not: the request is answered when its next
+// try is due, neither sent again nor failed as unacknowledged once its tries run out (a lost
+// AUTOPILOT_VERSION leaves the vehicle with assumed capabilities).
+void RequestMessageCoordinatorTest::messageWithoutAcknowledgement_data()
+{
+    QTest::addColumn<int>("triesBefore"); // the request's tries before the message comes
+
+    QTest::newRow("message after the first try") << 1;
+    QTest::newRow("message after a second try") << 2;
+}
+
 void RequestMessageCoordinatorTest::messageWithoutAcknowledgement()
 {
+    QFETCH(int, triesBefore);
     QVERIFY(startPeer({{"512", "silent"}}));
     Requester requester;
     request(&requester, 1, MAVLINK_MSG_ID_MESSAGE_INTERVAL);
+    while (requestsAtPeer().size() < triesBefore) {
+        _fixture->advance(MavCommandQueue::kTimeoutCheckIntervalMSecs);
+    }
     QJsonObject send = messageInterval();
     send.insert("do", "send");
     _fixture->peer().command(send);
     QVERIFY(_fixture->flushFromPeer());
 
     _fixture->advance(5000);
-    QVERIFY(requestsAtPeer().size() > 1);
+    QCOMPARE(requestsAtPeer().size(), triesBefore);
     QCOMPARE(requester.outcomes.size(), 1);
     QCOMPARE(requester.outcomes.first().result, int(MAV_RESULT_ACCEPTED));
     QCOMPARE(requester.outcomes.first().failureCode, 0);
