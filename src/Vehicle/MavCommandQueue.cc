@@ -428,7 +428,12 @@ void MavCommandQueue::handleCommandAck(const mavlink_message_t &message, const m
     }
 
     MavCommandEntry_t entry = _mavCommandList.takeAt(index);
+    const bool timed = _vehicle->linkRoundTrip()->known();
     _noteRoundTrip(entry, ack);
+    if (!timed) {
+        // The first round trip: the other commands' tries now come at the link's pace.
+        _armRetryCheck();
+    }
     if (entry.command == MAV_CMD_REQUEST_MESSAGE && !entry.messageSeen && ack.result == MAV_RESULT_ACCEPTED) {
         _owedMessages.insert(_messageKey(message.compid, int(entry.rgParam1)));
     }
@@ -470,7 +475,11 @@ void MavCommandQueue::handleMessage(const mavlink_message_t &message)
         if (!std::exchange(entry.messageSeen, true) && entry.tryCount == 1 && !entry.inProgressSeen
             && !entry.roundTripNoted && !_unaskedMessages.contains(key)) {
             entry.roundTripNoted = true;
+            const bool timed = _vehicle->linkRoundTrip()->known();
             _vehicle->linkRoundTrip()->addSample(OBKClock::nowMsecs() - entry.elapsedStartMsecs);
+            if (!timed) {
+                _armRetryCheck();
+            }
         }
         return;
     }

@@ -30,6 +30,7 @@ private slots:
     void requestMessageSentThreeTimes();
     void timedLinkTriesSooner_data();
     void timedLinkTriesSooner();
+    void firstRoundTripSpeedsPendingTries();
     void requestedMessageTimesTheLink_data();
     void requestedMessageTimesTheLink();
     void inProgressRestartsTimeout_data();
@@ -225,6 +226,28 @@ void MavCommandQueueTest::timedLinkTriesSooner()
     QCOMPARE(_results.count(), 1);
     QCOMPARE(_results[0].failureCode, int(VehicleTypes::NoResponseToCommand));
     QCOMPARE(_results[0].atMsecs, givenUpAt);
+}
+
+// A request sent before anything timed the link (the connect's first ones) takes the link's pace
+// as soon as another command's ack times it, not at the next regular check.
+void MavCommandQueueTest::firstRoundTripSpeedsPendingTries()
+{
+    QVERIFY(startPeer());
+    queue()->sendCommand(1, MAV_CMD_REQUEST_MESSAGE, false, float(MAVLINK_MSG_ID_AUTOPILOT_VERSION));
+    queue()->sendCommand(1, MAV_CMD_SET_MESSAGE_INTERVAL, false, float(MAVLINK_MSG_ID_HOME_POSITION), 1e6f);
+    QVERIFY(_fixture->flushToPeer());
+    _fixture->clock().advance(30);
+    _fixture->peer().command({{"do", "ack"}, {"command", int(MAV_CMD_SET_MESSAGE_INTERVAL)}, {"result", 0}});
+    QVERIFY(_fixture->flushFromPeer());
+    QVERIFY(_fixture->vehicle()->linkRoundTrip()->known());
+
+    // The waits of a 30 ms link: 300 ms (the floor), the first try's to be exceeded.
+    _fixture->clock().advance(270);
+    QVERIFY(_fixture->flushToPeer());
+    QCOMPARE(_fixture->commandsAtPeer(MAV_CMD_REQUEST_MESSAGE).count(), 1);
+    _fixture->clock().advance(10);
+    QVERIFY(_fixture->flushToPeer());
+    QCOMPARE(_fixture->commandsAtPeer(MAV_CMD_REQUEST_MESSAGE).count(), 2);
 }
 
 void MavCommandQueueTest::requestedMessageTimesTheLink_data()
