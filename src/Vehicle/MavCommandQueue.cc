@@ -10,6 +10,7 @@
 #include "Vehicle/Vehicle.h"
 #include "Vehicle/VehicleLinkManager.h"
 
+#include "mavlink_msg_available_modes.h"
 #include "mavlink_msg_command_int.h"
 #include "mavlink_msg_command_long.h"
 
@@ -469,6 +470,12 @@ void MavCommandQueue::handleMessage(const mavlink_message_t &message)
         if (entry.command != MAV_CMD_REQUEST_MESSAGE || int(entry.rgParam1) != int(message.msgid)
             || (entry.targetCompId != message.compid && entry.targetCompId != MAV_COMP_ID_ALL)) {
             continue;
+        }
+        // The modes are asked one index at a time: a late or doubled copy of the previous index
+        // is no answer to this request, and no sign of a message sent unasked either.
+        if (message.msgid == MAVLINK_MSG_ID_AVAILABLE_MODES && entry.rgParam2 > 0.0f
+            && mavlink_msg_available_modes_get_mode_index(&message) != uint8_t(entry.rgParam2)) {
+            return;
         }
         // On a lossy link the ack of the connect's few requests is often the frame lost: the
         // message it asked for, when the vehicle never sends it unasked, times the link as well.

@@ -11,6 +11,7 @@
 #include "Vehicle/Vehicle.h"
 
 #include "mavlink_msg_autopilot_version.h"
+#include "mavlink_msg_available_modes.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -253,7 +254,8 @@ void MavCommandQueueTest::firstRoundTripSpeedsPendingTries()
 void MavCommandQueueTest::requestedMessageTimesTheLink_data()
 {
     // What happens, in order: "request" (AUTOPILOT_VERSION asked for), "ack" and "message" (the
-    // vehicle's), "+N" (the clock moves on N ms).
+    // vehicle's), "+N" (the clock moves on N ms); "modes:N" (the flight mode of index N asked for)
+    // and "mode:N" (the vehicle's AVAILABLE_MODES of index N).
     QTest::addColumn<QStringList>("script");
     QTest::addColumn<int>("samples");
     QTest::addColumn<double>("roundTripMs");
@@ -271,6 +273,9 @@ void MavCommandQueueTest::requestedMessageTimesTheLink_data()
                                  << 2 << 11.25;
     // Sent again (at 1500 ms) before the answer came: either copy may have brought it.
     QTest::newRow("request repeated") << QStringList{"request", "+1600", "message"} << 0 << 0.0;
+    // The link's copy of mode 1 comes just after mode 2 was asked for: no answer, no 0 ms sample.
+    QTest::newRow("previous mode doubled") << QStringList{"modes:1", "+30", "mode:1", "ack", "modes:2", "mode:1", "+40", "mode:2"}
+                                           << 2 << 31.25;
 }
 
 void MavCommandQueueTest::requestedMessageTimesTheLink()
@@ -279,13 +284,21 @@ void MavCommandQueueTest::requestedMessageTimesTheLink()
     QFETCH(int, samples);
     QFETCH(double, roundTripMs);
 
-    QVERIFY(startPeer());
+    // The script's acks only: the vehicle would refuse AVAILABLE_MODES at once without a mode list.
+    QVERIFY(startPeer({{"512", "silent"}}));
     for (const QString &step : std::as_const(script)) {
         if (step == QLatin1String("request")) {
             queue()->sendCommand(1, MAV_CMD_REQUEST_MESSAGE, false, float(MAVLINK_MSG_ID_AUTOPILOT_VERSION));
             QVERIFY(_fixture->flushToPeer());
         } else if (step == QLatin1String("ack")) {
             _fixture->peer().command({{"do", "ack"}, {"command", int(MAV_CMD_REQUEST_MESSAGE)}, {"result", 0}});
+            QVERIFY(_fixture->flushFromPeer());
+        } else if (step.startsWith(QLatin1String("modes:"))) {
+            queue()->sendCommand(1, MAV_CMD_REQUEST_MESSAGE, false, float(MAVLINK_MSG_ID_AVAILABLE_MODES), step.mid(6).toFloat());
+            QVERIFY(_fixture->flushToPeer());
+        } else if (step.startsWith(QLatin1String("mode:"))) {
+            _fixture->peer().command({{"do", "send"}, {"name", "AVAILABLE_MODES"},
+                                      {"fields", QJsonObject{{"mode_index", step.mid(5).toInt()}, {"number_modes", 2}}}});
             QVERIFY(_fixture->flushFromPeer());
         } else if (step == QLatin1String("message")) {
             _fixture->peer().command({{"do", "send"}, {"name", "AUTOPILOT_VERSION"}, {"fields", QJsonObject{{"capabilities", "0"}}}});
