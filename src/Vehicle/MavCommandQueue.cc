@@ -13,6 +13,7 @@
 #include "mavlink_msg_available_modes.h"
 #include "mavlink_msg_command_int.h"
 #include "mavlink_msg_command_long.h"
+#include "mavlink_msg_message_interval.h"
 
 #include <cmath>
 #include <limits>
@@ -429,12 +430,7 @@ void MavCommandQueue::handleCommandAck(const mavlink_message_t &message, const m
     }
 
     MavCommandEntry_t entry = _mavCommandList.takeAt(index);
-    const bool timed = _vehicle->linkRoundTrip()->known();
     _noteRoundTrip(entry, ack);
-    if (!timed) {
-        // The first round trip: the other commands' tries now come at the link's pace.
-        _armRetryCheck();
-    }
     if (entry.command == MAV_CMD_REQUEST_MESSAGE && !entry.messageSeen && ack.result == MAV_RESULT_ACCEPTED) {
         _owedMessages.insert(_messageKey(message.compid, int(entry.rgParam1)));
     }
@@ -456,8 +452,31 @@ void MavCommandQueue::_noteRoundTrip(MavCommandEntry_t &entry, const mavlink_com
     }
     if (entry.command == MAV_CMD_REQUEST_MESSAGE || entry.command == MAV_CMD_SET_MESSAGE_INTERVAL) {
         entry.roundTripNoted = true;
-        _vehicle->linkRoundTrip()->addSample(OBKClock::nowMsecs() - entry.elapsedStartMsecs);
+        _addRoundTripSample(OBKClock::nowMsecs() - entry.elapsedStartMsecs);
     }
+}
+
+void MavCommandQueue::_addRoundTripSample(qint64 msecs)
+{
+    const bool first = !_vehicle->linkRoundTrip()->known();
+    _vehicle->linkRoundTrip()->addSample(msecs);
+    if (first) {
+        // The pending commands' tries now come at the link's pace, not at the next regular check.
+        _armRetryCheck();
+    }
+}
+
+bool MavCommandQueue::answersRequest(const mavlink_message_t &message, float firstParam)
+{
+    // Every interval read asks for the same message id, and the vehicle also reports intervals
+    // unasked; the modes are read one index at a time (0 asks for any).
+    if (message.msgid == MAVLINK_MSG_ID_MESSAGE_INTERVAL) {
+        return mavlink_msg_message_interval_get_message_id(&message) == uint16_t(firstParam);
+    }
+    if (message.msgid == MAVLINK_MSG_ID_AVAILABLE_MODES && firstParam > 0.0f) {
+        return mavlink_msg_available_modes_get_mode_index(&message) == uint8_t(firstParam);
+    }
+    return true;
 }
 
 void MavCommandQueue::handleMessage(const mavlink_message_t &message)
@@ -471,10 +490,9 @@ void MavCommandQueue::handleMessage(const mavlink_message_t &message)
             || (entry.targetCompId != message.compid && entry.targetCompId != MAV_COMP_ID_ALL)) {
             continue;
         }
-        // The modes are asked one index at a time: a late or doubled copy of the previous index
-        // is no answer to this request, and no sign of a message sent unasked either.
-        if (message.msgid == MAVLINK_MSG_ID_AVAILABLE_MODES && entry.rgParam2 > 0.0f
-            && mavlink_msg_available_modes_get_mode_index(&message) != uint8_t(entry.rgParam2)) {
+        // Another interval or mode than the one asked is no answer, and no sign of a message
+        // sent unasked either.
+        if (!answersRequest(message, entry.rgParam2)) {
             return;
         }
         // On a lossy link the ack of the connect's few requests is often the frame lost: the
@@ -482,11 +500,7 @@ void MavCommandQueue::handleMessage(const mavlink_message_t &message)
         if (!std::exchange(entry.messageSeen, true) && entry.tryCount == 1 && !entry.inProgressSeen
             && !entry.roundTripNoted && !_unaskedMessages.contains(key)) {
             entry.roundTripNoted = true;
-            const bool timed = _vehicle->linkRoundTrip()->known();
-            _vehicle->linkRoundTrip()->addSample(OBKClock::nowMsecs() - entry.elapsedStartMsecs);
-            if (!timed) {
-                _armRetryCheck();
-            }
+            _addRoundTripSample(OBKClock::nowMsecs() - entry.elapsedStartMsecs);
         }
         return;
     }

@@ -95,6 +95,10 @@ public:
     // once (its first ack overdue) it ends at once as accepted, otherwise so when its next try is
     // due, unless the ack comes first.
     void requestAnswered(int targetCompId, int messageId);
+    // Whether `message` answers a REQUEST_MESSAGE for its id whose first message-specific
+    // parameter (the command's param2) is `firstParam`: an interval report must be of the message
+    // asked about, a flight mode of the index asked.
+    static bool answersRequest(const mavlink_message_t &message, float firstParam);
 
     // Drops every pending command without telling anyone; the queue stays inert after.
     void stop();
@@ -131,6 +135,8 @@ private:
     // The ack of a command sent once, answered by the vehicle's link handling (not by work that
     // takes time on board), measures the link's round trip.
     void _noteRoundTrip(MavCommandEntry_t &entry, const mavlink_command_ack_t &ack);
+    // Adds a round-trip sample; the first one re-arms the retry check.
+    void _addRoundTripSample(qint64 msecs);
     std::shared_ptr<LinkInterface> _primaryLink() const;
     static quint64 _messageKey(int compId, int messageId) { return (quint64(quint8(compId)) << 32) | quint32(messageId); }
 

@@ -7,9 +7,6 @@
 #include "Vehicle/MavCommandQueue.h"
 #include "Vehicle/Vehicle.h"
 
-#include "mavlink_msg_available_modes.h"
-#include "mavlink_msg_message_interval.h"
-
 OBK_LOGGING_CATEGORY(RequestMessageCoordinatorLog, "Vehicle.RequestMessageCoordinator")
 
 namespace {
@@ -187,27 +184,10 @@ void RequestMessageCoordinator::_cmdResultHandler(void *resultHandlerData, int, 
     coordinator->_armMessageWaitTimer();
 }
 
-bool RequestMessageCoordinator::_answers(const RequestMessageInfo &info, const mavlink_message_t &message)
-{
-    // Every interval read of a component asks for the same message id; the vehicle also reports
-    // intervals unasked, so only the report of the asked message ends the read.
-    if (message.msgid == MAVLINK_MSG_ID_MESSAGE_INTERVAL) {
-        mavlink_message_interval_t interval{};
-        mavlink_msg_message_interval_decode(&message, &interval);
-        return interval.message_id == uint16_t(info.param1);
-    }
-    // The modes are read one index at a time: a late or doubled answer for the previous index
-    // is not the answer for this one (index 0 asks for any).
-    if (message.msgid == MAVLINK_MSG_ID_AVAILABLE_MODES && info.param1 > 0.0f) {
-        return mavlink_msg_available_modes_get_mode_index(&message) == uint8_t(info.param1);
-    }
-    return true;
-}
-
 void RequestMessageCoordinator::handleReceivedMessage(const mavlink_message_t &message)
 {
     RequestMessageInfo *info = _activeInfo(message.compid, int(message.msgid));
-    if (info && _answers(*info, message)) {
+    if (info && MavCommandQueue::answersRequest(message, info->param1)) {
         info->messageReceived = true;
         info->message = message;
         qCDebug(RequestMessageCoordinatorLog).noquote()

@@ -63,8 +63,6 @@ private:
     };
 
     bool _duplicate(int compId, int messageId) const;
-    // Whether `message`, of the asked id and component, is the answer to the request.
-    static bool _answers(const RequestMessageInfo &info, const mavlink_message_t &message);
     void _sendNow(RequestMessageInfo *info);
     static void _cmdResultHandler(void *resultHandlerData, int compId, const mavlink_command_ack_t &ack,
                                   MavCmdResultFailureCode_t failureCode);

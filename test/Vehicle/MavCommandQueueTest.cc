@@ -12,6 +12,7 @@
 
 #include "mavlink_msg_autopilot_version.h"
 #include "mavlink_msg_available_modes.h"
+#include "mavlink_msg_message_interval.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -255,7 +256,8 @@ void MavCommandQueueTest::requestedMessageTimesTheLink_data()
 {
     // What happens, in order: "request" (AUTOPILOT_VERSION asked for), "ack" and "message" (the
     // vehicle's), "+N" (the clock moves on N ms); "modes:N" (the flight mode of index N asked for)
-    // and "mode:N" (the vehicle's AVAILABLE_MODES of index N).
+    // and "mode:N" (the vehicle's AVAILABLE_MODES of index N); "intervalOf:N" (message N's interval
+    // asked for) and "interval:N" (the vehicle's MESSAGE_INTERVAL of message N).
     QTest::addColumn<QStringList>("script");
     QTest::addColumn<int>("samples");
     QTest::addColumn<double>("roundTripMs");
@@ -276,6 +278,9 @@ void MavCommandQueueTest::requestedMessageTimesTheLink_data()
     // The link's copy of mode 1 comes just after mode 2 was asked for: no answer, no 0 ms sample.
     QTest::newRow("previous mode doubled") << QStringList{"modes:1", "+30", "mode:1", "ack", "modes:2", "mode:1", "+40", "mode:2"}
                                            << 2 << 31.25;
+    // The vehicle reports another message's interval before the asked one's.
+    QTest::newRow("another message's interval") << QStringList{"intervalOf:30", "+20", "interval:31", "+10", "interval:30"}
+                                                << 1 << 30.0;
 }
 
 void MavCommandQueueTest::requestedMessageTimesTheLink()
@@ -296,6 +301,13 @@ void MavCommandQueueTest::requestedMessageTimesTheLink()
         } else if (step.startsWith(QLatin1String("modes:"))) {
             queue()->sendCommand(1, MAV_CMD_REQUEST_MESSAGE, false, float(MAVLINK_MSG_ID_AVAILABLE_MODES), step.mid(6).toFloat());
             QVERIFY(_fixture->flushToPeer());
+        } else if (step.startsWith(QLatin1String("intervalOf:"))) {
+            queue()->sendCommand(1, MAV_CMD_REQUEST_MESSAGE, false, float(MAVLINK_MSG_ID_MESSAGE_INTERVAL), step.mid(11).toFloat());
+            QVERIFY(_fixture->flushToPeer());
+        } else if (step.startsWith(QLatin1String("interval:"))) {
+            _fixture->peer().command({{"do", "send"}, {"name", "MESSAGE_INTERVAL"},
+                                      {"fields", QJsonObject{{"message_id", step.mid(9).toInt()}, {"interval_us", 100000}}}});
+            QVERIFY(_fixture->flushFromPeer());
         } else if (step.startsWith(QLatin1String("mode:"))) {
             _fixture->peer().command({{"do", "send"}, {"name", "AVAILABLE_MODES"},
                                       {"fields", QJsonObject{{"mode_index", step.mid(5).toInt()}, {"number_modes", 2}}}});
