@@ -62,8 +62,40 @@ if ((${#missing[@]})); then
   SUDO=""
   if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
   export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -q
-  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+  # On a fresh machine its own first install (unattended upgrades, cloud set-up) may hold the
+  # package manager's locks for minutes; apt-get then fails at once. Wait for them, bounded.
+  # apt's DPkg::Lock::Timeout covers the dpkg lock only, not the lists lock of "update", so
+  # both are retried here.
+  lock_wait="${OBK_SETUP_LOCK_WAIT:-600}"
+  lock_poll="${OBK_SETUP_LOCK_POLL:-5}"
+  lock_deadline=0
+  lock_said=""
+  apt_get() {
+    local err rc
+    err="$(mktemp)"
+    while :; do
+      rc=0
+      $SUDO env LC_ALL=C DEBIAN_FRONTEND=noninteractive apt-get "$@" 2>"$err" || rc=$?
+      if [ "$rc" -eq 0 ] || ! grep -q "Could not get lock" "$err"; then
+        cat "$err" >&2
+        rm -f "$err"
+        return "$rc"
+      fi
+      if [ -z "$lock_said" ]; then
+        echo "setup: another install holds the package manager's lock; waiting for it (up to ${lock_wait} s)"
+        lock_said=1
+        lock_deadline=$((SECONDS + lock_wait))
+      elif [ "$SECONDS" -ge "$lock_deadline" ]; then
+        cat "$err" >&2
+        rm -f "$err"
+        echo "setup: gave up after waiting ${lock_wait} s for the package manager's lock" >&2
+        return "$rc"
+      fi
+      sleep "$lock_poll"
+    done
+  }
+  apt_get update -q
+  apt_get install -y -q --no-install-recommends "${missing[@]}"
 else
   echo "setup: all system packages present"
 fi
