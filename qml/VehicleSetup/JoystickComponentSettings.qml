@@ -29,6 +29,7 @@ ColumnLayout {
     // The value itself too, in its units: a bare slider left the operator guessing the rate.
     component SettingSlider: FactTextFieldSlider {
         required fact
+        objectName: fact.name + "Slider"
         Layout.fillWidth: true
         visible: fact.userVisible === undefined || fact.userVisible
         label: fact.shortDescription

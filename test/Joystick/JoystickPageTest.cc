@@ -185,6 +185,19 @@ void JoystickPageTest::calibrationEnableAndOptions()
     // Scrolled to, as an operator does: with each rate's value field the options run past the page's foot.
     QQuickItem *page = find(QStringLiteral("joystickPageFlickable"));
     QVERIFY(page);
+    // Each slider carries its setting's short description.
+    const std::pair<const char *, const char *> sliders[] = {{"exponentialPctSlider", "Stick Exponential"},
+                                                             {"axisFrequencyHzSlider", "Axis Update Frequency"},
+                                                             {"buttonFrequencyHzSlider", "Button Repeat Frequency"}};
+    for (const auto &[name, text] : sliders) {
+        QQuickItem *slider = find(QLatin1String(name));
+        QVERIFY2(slider && slider->isVisible(), name);
+        QCOMPARE(slider->property("label").toString(), QLatin1String(text));
+    }
+    const qreal slidersTop =
+        find(QStringLiteral("exponentialPctSlider"))->mapToItem(page->property("contentItem").value<QQuickItem *>(), QPointF()).y();
+    page->setProperty("contentY", qBound(0.0, slidersTop - 20, qMax(0.0, page->property("contentHeight").toReal() - page->height())));
+    saveScreenshot(QStringLiteral("joystick-page-sliders"));
     const qreal top = rcOverride->mapToItem(page->property("contentItem").value<QQuickItem *>(), QPointF()).y();
     const qreal end = qMax(0.0, page->property("contentHeight").toReal() - page->height());
     page->setProperty("contentY", qBound(0.0, top - page->height() / 2, end));

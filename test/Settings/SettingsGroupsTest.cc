@@ -29,6 +29,8 @@ private slots:
     void handEditedValuesBoundsChecked_data();
     void handEditedValuesBoundsChecked();
     void joysticksKeepTheirOwnValues();
+    void joystickOptionTexts_data();
+    void joystickOptionTexts();
 
 private:
     static Fact *_fact(const QByteArray &group, const QByteArray &name);
@@ -330,6 +332,51 @@ void SettingsGroupsTest::joysticksKeepTheirOwnValues()
     // The mode picks one of four stick layouts.
     QCOMPARE(second.transmitterMode()->rawValue(), QVariant(2u));
     QCOMPARE(first.axisFrequencyHz()->rawValue(), QVariant(25.0));
+}
+
+void SettingsGroupsTest::joystickOptionTexts_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("label");
+
+    const auto row = [](const char *name, const char *description, const char *label = nullptr) {
+        QTest::newRow(name) << QByteArray(name) << QString::fromLatin1(description)
+                            << QString::fromLatin1(label ? label : description);
+    };
+    row("calibrated", "Joystick calibrated");
+    row("circleCorrection", "Enable circle correction for joystick input");
+    row("useDeadband", "Use deadband for joystick input");
+    row("negativeThrust", "Enable negative thrust (reverse) on throttle axis");
+    row("throttleSmoothing", "Enable throttle accumulator mode");
+    row("axisFrequencyHz", "Axis Update Frequency");
+    row("buttonFrequencyHz", "Button Repeat Frequency");
+    row("throttleModeCenterZero", "Enable center zero throttle mode");
+    row("transmitterMode", "Transmitter mode (1-4)");
+    row("exponentialPct", "Stick Exponential");
+    row("enableManualControlPitchExtension", "Enable manual control pitch extension");
+    row("enableManualControlRollExtension", "Enable manual control roll extension");
+    row("additionalAxesFunction", "Function for additional axes (manual control or RC override)",
+        "Function for additional axes");
+    for (const char *axis : {"1", "2", "3", "4", "5", "6"}) {
+        const QByteArray name = QByteArray("enableAdditionalAxis") + axis;
+        const QString text = QStringLiteral("Enable additional axis %1").arg(QLatin1String(axis));
+        QTest::newRow(name.constData()) << name << text << text;
+    }
+}
+
+// The joystick page labels its rate and exponential sliders with these descriptions.
+void SettingsGroupsTest::joystickOptionTexts()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, description);
+    QFETCH(QString, label);
+
+    JoystickSettings settings(QStringLiteral("Text Stick"));
+    const Fact *fact = settings.property(name.constData()).value<Fact *>();
+    QVERIFY(fact);
+    QCOMPARE(fact->shortDescription(), description);
+    QCOMPARE(fact->label(), label);
 }
 
 OBK_REGISTER_TEST(SettingsGroupsTest);
