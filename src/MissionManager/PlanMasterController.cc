@@ -712,7 +712,8 @@ void PlanMasterController::loadFromFile(const QString &filename)
     }
     const QString errorFrame = tr("Error loading Plan file (%1). %2");
     QFile file(filename);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    // Never as text: a compressed plan holds carriage-return bytes that a text read would drop.
+    if (!file.open(QIODevice::ReadOnly)) {
         showAppMessage(errorFrame.arg(filename, file.errorString() + QLatin1Char(' ') + filename));
         return;
     }

@@ -38,6 +38,7 @@ private slots:
     void refusedFiles_data();
     void refusedFiles();
     void legacyWaypointFile();
+    void compressedPlanWithCarriageReturnBytes();
     void brokenFenceKeepsMission();
     void saveNameEnding_data();
     void saveNameEnding();
@@ -217,6 +218,33 @@ void PlanFileTest::legacyWaypointFile()
     QCOMPARE(plan->currentPlanFileName(), QStringLiteral("x"));
     QVERIFY(!plan->dirtyForSave());
     QVERIFY(plan->dirtyForUpload());
+}
+
+void PlanFileTest::compressedPlanWithCarriageReturnBytes()
+{
+    // Waypoints are added until the compressed plan holds 0x0D bytes, which a read as text would drop.
+    auto plan = threeItemPlan();
+    const QString source = _dir.filePath(QStringLiteral("source.plan"));
+    QByteArray compressed;
+    int waypoints = 2;
+    for (; waypoints < 60 && !compressed.contains('\r'); ++waypoints) {
+        plan->missionController()->insertSimpleMissionItem(QGeoCoordinate(47.2 + waypoints * 0.0013, 8.6), -1);
+        QVERIFY(plan->saveToFile(source));
+        int exitCode = -1;
+        compressed = run(QStringLiteral("gzip"), {QStringLiteral("-n"), QStringLiteral("-c"), source}, &exitCode);
+        QCOMPARE(exitCode, 0);
+    }
+    QVERIFY(compressed.contains('\r'));
+    const QString path = _dir.filePath(QStringLiteral("compressed.plan"));
+    QVERIFY(write(path, compressed));
+
+    auto reloaded = planView();
+    AppMessageRecorder messages;
+    reloaded->loadFromFile(path);
+    QCOMPARE(messages.texts(), QStringList());
+    QCOMPARE(reloaded->currentPlanFile(), path);
+    // The settings item, the takeoff and every waypoint.
+    QCOMPARE(reloaded->missionController()->visualItems()->count(), waypoints + 2);
 }
 
 void PlanFileTest::brokenFenceKeepsMission()
