@@ -222,6 +222,12 @@ bool SarvoService::transitionTo(State target)
 
 void SarvoService::signIn(const QString &username, const QString &password, bool forceLogin)
 {
+    // When a step of our own failed after the server let the operator in (organisation, teams,
+    // towers, socket), the sign-in client is still signed in while the page shows the error and
+    // offers to sign in again: that half-made session goes first, or the new sign-in is ignored.
+    if (_state == Error && _authClient->state() == SarvoAuthClient::Ready) {
+        _authClient->clearSession();
+    }
     _authClient->signIn(username, password, forceLogin);
 }
 

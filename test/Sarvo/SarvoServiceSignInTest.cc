@@ -42,6 +42,8 @@ private slots:
     void cleanup();
     void signInWaitsForSessionData();
     void twoFactor();
+    void twoFactorAfterFailedSignIn_data();
+    void twoFactorAfterFailedSignIn();
     void conflictThenForcedSignIn();
     void sessionInvalidSignsOut();
     void sessionDataRefused_data();
@@ -198,6 +200,73 @@ void SarvoServiceSignInTest::twoFactor()
     const QJsonObject check = _peer.waitForEvent(QStringLiteral("request"), {{"path", "/api/v1/auth/2fa/validate"}});
     QCOMPARE(QJsonDocument::fromJson(check.value("body").toString().toUtf8()).object(),
              (QJsonObject{{"token", "tmp1"}, {"code", "123456"}}));
+}
+
+void SarvoServiceSignInTest::twoFactorAfterFailedSignIn_data()
+{
+    QTest::addColumn<int>("signInStatus");
+    QTest::addColumn<QJsonObject>("signInAnswer");
+    // Empty: the failed attempt never reaches the code.
+    QTest::addColumn<QJsonObject>("codeAnswer");
+    QTest::addColumn<QJsonValue>("towers");
+    QTest::addColumn<QString>("errorType");
+
+    const QJsonArray towers{QJsonObject{{"_id", "M1"}, {"id", "T1"}, {"name", "North"}, {"is_online", true}}};
+    const QJsonObject twoFactor = ok({{"require2fa", true}, {"tempToken", "tmp-old"}});
+    QTest::newRow("password refused") << 400 << QJsonObject{{"status", "fail"}, {"message", "Invalid credentials"}}
+                                      << QJsonObject() << QJsonValue(towers) << "http_error";
+    QTest::newRow("two-factor session expired")
+        << 200 << twoFactor << QJsonObject{{"status", "fail"}, {"message", "Invalid session"}} << QJsonValue(towers)
+        << "http_error";
+    // Signed in with the server, then a step of the service's own failed: the page offers to sign in again.
+    QTest::newRow("session data refused after the code")
+        << 200 << twoFactor << ok({{"token", "tok-old"}, {"user", kUser}}) << QJsonValue(QJsonObject{{"_id", "M1"}})
+        << "invalid_towers_response";
+}
+
+// An operator whose sign-in failed signs in again from the error, without signing out first.
+void SarvoServiceSignInTest::twoFactorAfterFailedSignIn()
+{
+    QFETCH(int, signInStatus);
+    QFETCH(QJsonObject, signInAnswer);
+    QFETCH(QJsonObject, codeAnswer);
+    QFETCH(QJsonValue, towers);
+    QFETCH(QString, errorType);
+
+    const QString validate = QStringLiteral("/api/v1/auth/2fa/validate");
+    answer(QStringLiteral("POST"), kSignIn, signInStatus, signInAnswer);
+    answer(QStringLiteral("POST"), validate, codeAnswer.value("status") == QJsonValue("fail") ? 400 : 200, codeAnswer);
+    answer(QStringLiteral("GET"), QStringLiteral("/api/v1/towers/"), 200, ok({{"data", towers}}));
+    _service->signIn(QStringLiteral("pilot1"), QStringLiteral("pw-1"));
+    if (!codeAnswer.isEmpty()) {
+        QVERIFY(reach(SarvoService::Awaiting2FA));
+        _service->submitTwoFactorCode(QStringLiteral("111111"));
+    }
+    QVERIFY(reach(SarvoService::Error));
+    QCOMPARE(_service->errorType(), errorType);
+    QVERIFY(!_service->loggedIn());
+
+    answer(QStringLiteral("POST"), kSignIn, 200, ok({{"require2fa", true}, {"tempToken", "tmp-new"}}));
+    answer(QStringLiteral("POST"), validate, 200, ok({{"token", "tok-new"}, {"user", kUser}}));
+    answer(QStringLiteral("GET"), QStringLiteral("/api/v1/towers/"), 200,
+           ok({{"data", QJsonArray{QJsonObject{{"_id", "M2"}, {"id", "T2"}, {"name", "South"}, {"is_online", true}}}}}));
+    const qsizetype before = signInCount();
+    _service->signIn(QStringLiteral("pilot1"), QStringLiteral("pw-2"));
+    QCOMPARE(signInBodyAfter(before).value("password").toString(), QStringLiteral("pw-2"));
+    QVERIFY(reach(SarvoService::Awaiting2FA));
+    QVERIFY(_service->errorType().isEmpty());
+    _service->submitTwoFactorCode(QStringLiteral("222222"));
+    QVERIFY(reach(SarvoService::Ready));
+    QVERIFY(_service->errorType().isEmpty());
+    QCOMPARE(_service->terminalModel()->rowCount(), 1);
+    QList<QJsonObject> checks;
+    for (const QJsonObject &request : _peer.events(QStringLiteral("request"))) {
+        if (request.value("path").toString() == validate) {
+            checks << QJsonDocument::fromJson(request.value("body").toString().toUtf8()).object();
+        }
+    }
+    QVERIFY(!checks.isEmpty());
+    QCOMPARE(checks.last(), (QJsonObject{{"token", "tmp-new"}, {"code", "222222"}}));
 }
 
 void SarvoServiceSignInTest::conflictThenForcedSignIn()
