@@ -39,6 +39,7 @@
 #include <QtCore/QVarLengthArray>
 #include <QtCore/QtMath>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -1862,6 +1863,18 @@ void MissionController::_recalcFlightPathSegments()
         list->clear();
         list->insertReporting(0, *objects);
         list->endResetModel();
+    }
+    // The split leg may be among those dropped (an earlier item's command changed, the selection
+    // did not): follow it to the leg that now ends at the same item, if any, before it is deleted.
+    if (_splitSegment && std::find(oldTable.cbegin(), oldTable.cend(), _splitSegment) != oldTable.cend()) {
+        VisualMissionItem *const end = oldTable.key(_splitSegment).second;
+        _splitSegment = nullptr;
+        for (auto it = _segmentsByItemPair.cbegin(); it != _segmentsByItemPair.cend() && !_splitSegment; ++it) {
+            if (it.key().second == end) {
+                _splitSegment = it.value();
+            }
+        }
+        splitChanged = true;
     }
     qDeleteAll(oldTable);
 

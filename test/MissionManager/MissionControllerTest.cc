@@ -27,6 +27,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QScopeGuard>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 #include <cmath>
@@ -124,6 +125,8 @@ private slots:
     void landItems_data();
     void landItems();
     void segmentChains();
+    void splitSegmentFollowsRebuilds_data();
+    void splitSegmentFollowsRebuilds();
     void batteriesAndChangePoint();
     void removeVisualItem();
     void lastSurveyRemoved_data();
@@ -323,6 +326,53 @@ void MissionControllerTest::segmentChains()
     QmlObjectListModel *arrows = mission->directionArrows();
     QVERIFY(arrows->count() > 0);
     QCOMPARE(nameOf(arrows->value<FlightPathSegment *>(arrows->count() - 1)->coordinate2()), QStringLiteral("home"));
+}
+
+void MissionControllerTest::splitSegmentFollowsRebuilds_data()
+{
+    QTest::addColumn<int>("command");
+    // The leg into the current point after the edit, from>to; empty for none.
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("previous point made a speed change") << int(MAV_CMD_DO_CHANGE_SPEED) << "a>c";
+    // No leg leaves a landing.
+    QTest::newRow("previous point made a landing") << int(MAV_CMD_NAV_LAND) << QString();
+}
+
+// The leg the map offers to split belongs to the current point. An edit of an earlier item that
+// drops that leg, with the selection unchanged, must not leave the map holding the leg dropped.
+void MissionControllerTest::splitSegmentFollowsRebuilds()
+{
+    QFETCH(int, command);
+    QFETCH(QString, expected);
+    auto plan = planView();
+    MissionController *mission = plan->missionController();
+    mission->setHomePosition(kHome);
+    QMap<QString, QGeoCoordinate> places;
+    QList<SimpleMissionItem *> points;
+    for (const char *name : {"a", "b", "c"}) {
+        const QGeoCoordinate at = kHome.atDistanceAndAzimuth(150.0 * (points.size() + 1), 30);
+        points.append(qobject_cast<SimpleMissionItem *>(mission->insertSimpleMissionItem(at, -1)));
+        places.insert(QLatin1String(name), QGeoCoordinate(at.latitude(), at.longitude()));
+    }
+    const auto nameOf = [&](FlightPathSegment *segment) {
+        const auto place = [&](const QGeoCoordinate &at) {
+            return places.key(QGeoCoordinate(at.latitude(), at.longitude()), QStringLiteral("?"));
+        };
+        return segment ? place(segment->coordinate1()) + QLatin1Char('>') + place(segment->coordinate2()) : QString();
+    };
+    QTRY_COMPARE(mission->simpleFlightPathSegments()->count(), 2);
+    mission->setCurrentPlanViewSeqNum(points[2]->sequenceNumber(), true);
+    QCOMPARE(nameOf(mission->splitSegment()), QStringLiteral("b>c"));
+
+    QSignalSpy splitChanged(mission, &MissionController::splitSegmentChanged);
+    points[1]->setCommand(command);
+    QTRY_VERIFY(!splitChanged.isEmpty());
+    QCOMPARE(mission->currentPlanViewItem(), points[2]);
+    FlightPathSegment *split = mission->splitSegment();
+    // A leg of the flight path as it now is, never one that has been deleted.
+    QCOMPARE(!split || mission->simpleFlightPathSegments()->contains(split), true);
+    QCOMPARE(nameOf(split), expected);
 }
 
 void MissionControllerTest::transforms()
