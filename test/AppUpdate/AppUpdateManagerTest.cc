@@ -46,6 +46,8 @@ private slots:
     void checkOutcomes();
     void downloadThenHandOverAtExit();
     void changedPackageIsNotHandedOver();
+    void minimumVersion_data();
+    void minimumVersion();
     void criticalRelease_data();
     void criticalRelease();
     void outcomeOfTheLastHandOver_data();
@@ -306,6 +308,40 @@ void AppUpdateManagerTest::changedPackageIsNotHandedOver()
     QVERIFY(!_manager->applyPendingUpdateOnExit(false, false));
     QVERIFY(!_backend->calls().constLast().startsWith("apply"));
     QVERIFY(!QSettings().contains("AppUpdate/pendingApplyVersion"));
+}
+
+void AppUpdateManagerTest::minimumVersion_data()
+{
+    QTest::addColumn<QString>("minimum");
+    QTest::addColumn<bool>("satisfied");
+
+    QTest::newRow("above the running version") << "1.0.1" << false;
+    QTest::newRow("the running version") << "1.0.0" << true;
+    QTest::newRow("below it") << "0.9.9" << true;
+}
+
+// The policy's minimum against the running version, on the check and again on the next start,
+// before any check, from what the last accepted policy asked.
+void AppUpdateManagerTest::minimumVersion()
+{
+    QFETCH(QString, minimum);
+    QFETCH(bool, satisfied);
+
+    QJsonObject policy = payload(kStable, "1.1.0");
+    policy["min_version"] = minimum;
+    writePolicy(kStable, policy);
+    _script.check = offer("1.1.0", sha256(kPackageBytes));
+    makeManager();
+    QVERIFY(_manager->minVersionSatisfied());
+    _manager->checkForUpdates();
+    QTRY_COMPARE_WITH_TIMEOUT(_manager->state(), AppUpdateManager::UpdateAvailable, kWaitMs);
+    QCOMPARE(_manager->minimumVersion(), minimum);
+    QCOMPARE(_manager->minVersionSatisfied(), satisfied);
+
+    _manager.reset();
+    makeManager();
+    QCOMPARE(_manager->minimumVersion(), minimum);
+    QCOMPARE(_manager->minVersionSatisfied(), satisfied);
 }
 
 void AppUpdateManagerTest::criticalRelease_data()

@@ -32,6 +32,8 @@ private slots:
     void selectOutputOutOfRange();
     void hitTestNeedsAnImage();
     void stackedMotorsDrawnBelow_data();
+    void discShrinksAboveSixActuators_data();
+    void discShrinksAboveSixActuators();
     void stackedMotorsDrawnBelow();
 
 private:
@@ -278,6 +280,50 @@ void ActuatorsMetadataTest::hitTestNeedsAnImage()
     const QPointF backCentre(375 * 0.5 + 20 - 129.375, 375 * 0.5 + 5 + 129.375);
     QCOMPARE(provider->getHighlightedMotorIndexAtPos(QSizeF(400, 400), backCentre), -1);
     provider->actuators().clear();
+}
+
+void ActuatorsMetadataTest::discShrinksAboveSixActuators_data()
+{
+    QTest::addColumn<int>("count");
+    // Of the image's drawn side.
+    QTest::addColumn<double>("disc");
+
+    QTest::newRow("two") << 2 << 0.31;
+    QTest::newRow("six") << 6 << 0.31;
+    QTest::newRow("seven") << 7 << 0.25;
+}
+
+void ActuatorsMetadataTest::discShrinksAboveSixActuators()
+{
+    QFETCH(int, count);
+    QFETCH(double, disc);
+    GeometryImage::VehicleGeometryImageProvider *provider = GeometryImage::VehicleGeometryImageProvider::instance();
+    ActuatorGeometry front;
+    front.kind = ActuatorGeometry::Kind::Motor;
+    front.position = QVector3D(1, 1, 0);
+    front.highlighted = true;
+    ActuatorGeometry back = front;
+    back.number = 1;
+    back.position = QVector3D(-1, -1, 0);
+    back.highlighted = false;
+    provider->actuators() = {front, back};
+    // Servos at the centre count as actuators without moving the bounds.
+    for (int i = 2; i < count; ++i) {
+        ActuatorGeometry servo;
+        servo.kind = ActuatorGeometry::Kind::Servo;
+        servo.number = i;
+        provider->actuators().append(servo);
+    }
+    QSize size;
+    provider->requestPixmap(QString(), &size, QSize(400, 400));
+    provider->actuators().clear();
+
+    // 400 x 400 keeps room for the axis sign: a side of 375 px, two metres across.
+    const double d = 375 * disc;
+    const double scale = (375 - d) / 2;
+    const QPointF centre(375 * 0.5 + 20 + scale, 375 * 0.5 + 5 - scale);
+    QCOMPARE(provider->getHighlightedMotorIndexAtPos(QSizeF(size), centre + QPointF(d / 2 - 1, 0)), 0);
+    QCOMPARE(provider->getHighlightedMotorIndexAtPos(QSizeF(size), centre + QPointF(d / 2 + 1, 0)), -1);
 }
 
 void ActuatorsMetadataTest::stackedMotorsDrawnBelow_data()

@@ -25,6 +25,7 @@ private slots:
     void builtInFile();
     void pluginLoadsBuiltInFile();
     void fixtures();
+    void oldVersionGivesNothing_data();
     void oldVersionGivesNothing();
 
 private:
@@ -149,16 +150,31 @@ void PX4ParameterMetaDataTest::fixtures()
     QCOMPARE(metaData.getMetaDataForFact(QStringLiteral("BAD"), FactMetaData::valueTypeInt16), bad);
 }
 
+void PX4ParameterMetaDataTest::oldVersionGivesNothing_data()
+{
+    QTest::addColumn<QByteArray>("version");
+    // Empty when the file is read.
+    QTest::addColumn<QString>("warning");
+
+    QTest::newRow("version 0") << QByteArray(R"("version": 0, )") << "Parameter JSON version too old: 0";
+    QTest::newRow("no version is version 0") << QByteArray() << "Parameter JSON version too old: 0";
+    QTest::newRow("version 1 is read") << QByteArray(R"("version": 1, )") << QString();
+}
+
 void PX4ParameterMetaDataTest::oldVersionGivesNothing()
 {
+    QFETCH(QByteArray, version);
+    QFETCH(QString, warning);
     const QString path =
-        writeFile(R"({"version": 0, "parameters": [{"name": "X", "type": "Int32", "shortDesc": "described"}]})");
+        writeFile("{" + version + R"("parameters": [{"name": "X", "type": "Int32", "shortDesc": "described"}]})");
 
     PX4ParameterMetaData metaData;
-    QTest::ignoreMessage(QtWarningMsg, "Parameter JSON version too old: 0");
+    if (!warning.isEmpty()) {
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+    }
     metaData.loadParameterFactMetaDataFile(path);
     QCOMPARE(metaData.getMetaDataForFact(QStringLiteral("X"), FactMetaData::valueTypeInt32)->shortDescription(),
-             QString());
+             warning.isEmpty() ? QStringLiteral("described") : QString());
 }
 
 OBK_REGISTER_TEST(PX4ParameterMetaDataTest);

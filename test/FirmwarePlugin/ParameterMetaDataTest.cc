@@ -344,16 +344,24 @@ void ParameterMetaDataTest::cache_data()
     QTest::addColumn<QStringList>("cached");
     QTest::addColumn<QString>("version");
     QTest::addColumn<QStringList>("expected");
+    // The cached file that holds the file just offered; empty when it was not kept.
+    QTest::addColumn<QString>("fresh");
 
     QTest::newRow("older than the cached one changes nothing")
-        << QStringList{"4.7"} << QStringLiteral("4.6") << QStringList{"ParameterFactMetaData_3.4.7.json"};
+        << QStringList{"4.7"} << QStringLiteral("4.6") << QStringList{"ParameterFactMetaData_3.4.7.json"} << QString();
     QTest::newRow("newer replaces every older one")
-        << QStringList{"4.5", "4.6"} << QStringLiteral("4.7") << QStringList{"ParameterFactMetaData_3.4.7.json"};
+        << QStringList{"4.5", "4.6"} << QStringLiteral("4.7") << QStringList{"ParameterFactMetaData_3.4.7.json"}
+        << QStringLiteral("ParameterFactMetaData_3.4.7.json");
+    QTest::newRow("the same version replaces the cached one")
+        << QStringList{"4.6"} << QStringLiteral("4.6") << QStringList{"ParameterFactMetaData_3.4.6.json"}
+        << QStringLiteral("ParameterFactMetaData_3.4.6.json");
     QTest::newRow("another major version is left alone")
         << QStringList{"4.5"} << QStringLiteral("5.0")
-        << QStringList{"ParameterFactMetaData_3.4.5.json", "ParameterFactMetaData_3.5.0.json"};
+        << QStringList{"ParameterFactMetaData_3.4.5.json", "ParameterFactMetaData_3.5.0.json"}
+        << QStringLiteral("ParameterFactMetaData_3.5.0.json");
     QTest::newRow("without a version it is 1.0")
-        << QStringList() << QString() << QStringList{"ParameterFactMetaData_3.1.0.json"};
+        << QStringList() << QString() << QStringList{"ParameterFactMetaData_3.1.0.json"}
+        << QStringLiteral("ParameterFactMetaData_3.1.0.json");
 }
 
 void ParameterMetaDataTest::cache()
@@ -361,21 +369,26 @@ void ParameterMetaDataTest::cache()
     QFETCH(QStringList, cached);
     QFETCH(QString, version);
     QFETCH(QStringList, expected);
+    QFETCH(QString, fresh);
 
     APMFirmwarePlugin plugin;
     for (const QString &old : cached) {
         plugin.cacheParameterMetaDataFile(writeFile(QStringLiteral("old.json"), versionedFile(old)));
     }
-    const QByteArray content = versionedFile(version);
+    // Told apart from a cached file of the same version by a key of its own.
+    QByteArray content = versionedFile(version);
+    content.insert(1, R"("fresh": true, )");
     plugin.cacheParameterMetaDataFile(writeFile(QStringLiteral("new.json"), content));
 
     QCOMPARE(cachedFiles(), expected);
     for (const QString &name : expected) {
         QFile file(FirmwarePlugin::_parameterMetaDataCacheDir(false).filePath(name));
         QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
         // Each cached file holds the metadata its name announces, unchanged.
-        const QVersionNumber inFile = ParameterMetaData::versionFromJsonData(file.readAll());
+        const QVersionNumber inFile = ParameterMetaData::versionFromJsonData(bytes);
         QCOMPARE(ParameterMetaData::versionFromFileName(name), inFile.isNull() ? QVersionNumber(1, 0) : inFile);
+        QCOMPARE(bytes == content, name == fresh);
     }
 }
 

@@ -159,6 +159,10 @@ void JoystickStorageTest::incompleteCalibrationResets_data()
     QTest::newRow("pitch extension enabled, none stored")
         << QList<int>{0, 1, 2, 3} << "enableManualControlPitchExtension"
         << "Internal Error: Missing pitch extension axis function mapping!";
+    // The pitch extension's axis does not stand in for the roll extension's.
+    QTest::newRow("roll extension enabled, only the pitch extension stored")
+        << QList<int>{0, 1, 2, 3, 4} << "enableManualControlRollExtension"
+        << "Internal Error: Missing roll extension axis function mapping!";
 }
 
 void JoystickStorageTest::incompleteCalibrationResets()

@@ -71,6 +71,14 @@ void SarvoAdditionalVideoStreamsTest::followsTheTower()
     QTRY_VERIFY_WITH_TIMEOUT(streams.data(row, Streams::RunningRole).toBool(), 10000);
     QCOMPARE(streams.data(row, Streams::MediaUrlRole).toUrl().toString(QUrl::FullyEncoded),
              QStringLiteral("rtsp://h:8554/live/T1_-_-_cam2?vt=t%2Fk%20n"));
+    // A new list from the tower renames a stream it still has and keeps what is known of it.
+    streams.seed({QJsonObject{{"id", "cam1"}, {"name", "Belly"}}, QJsonObject{{"id", "cam2"}, {"name", "Mast"}, {"enabled", true}}});
+    QCOMPARE(streams.data(streams.index(1), Streams::NameRole).toString(), QStringLiteral("Mast"));
+    QVERIFY(streams.data(streams.index(1), Streams::RunningRole).toBool());
+    QCOMPARE(streams.data(streams.index(1), Streams::MediaUrlRole).toUrl().toString(QUrl::FullyEncoded),
+             QStringLiteral("rtsp://h:8554/live/T1_-_-_cam2?vt=t%2Fk%20n"));
+    QVERIFY(!streams.data(streams.index(0), Streams::RunningRole).toBool());
+    streams.seed({QJsonObject{{"id", "cam2"}, {"name", "Mast"}, {"enabled", true}}});
 
     // A play error may come without tower id.
     peer.emitEvent(QStringLiteral("towers:additional_video_play_error"),

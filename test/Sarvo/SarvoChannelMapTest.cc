@@ -272,6 +272,9 @@ void SarvoChannelMapTest::hidControllerStoresApart()
     QTRY_VERIFY_WITH_TIMEOUT(!_map->hasActiveJoystick(), 10000);
     QVERIFY(!_map->inputError().isEmpty());
     QCOMPARE(_map->channelVector().mid(0, 3), (QList<int>{50, 50, 0}));
+    // A report still on its way after the failure moves nothing.
+    feed({1.0f, 1.0f}, QList<bool>(8, true));
+    QCOMPARE(_map->channelVector().mid(0, 3), (QList<int>{50, 50, 0}));
 }
 
 void SarvoChannelMapTest::hidOnlyControllerWithoutHid()

@@ -6,6 +6,7 @@
 #include "Sarvo/SarvoMavlinkLink.h"
 #include "Sarvo/SarvoService.h"
 #include "Sarvo/SarvoSocketClient.h"
+#include "Sarvo/SarvoTerminalModel.h"
 #include "Sarvo/SarvoVideoHooks.h"
 #include "Sarvo/SarvoVideoProvider.h"
 #include "SarvoPeer.h"
@@ -39,6 +40,23 @@ QJsonObject ok(QJsonObject fields)
 
 } // namespace
 
+// The video manager's "shows frames", as the installed hook reports it.
+class StreamingSource : public QObject
+{
+    Q_OBJECT
+
+public:
+    void show(bool streaming)
+    {
+        this->streaming = streaming;
+        emit streamingChanged();
+    }
+    bool streaming = false;
+
+signals:
+    void streamingChanged();
+};
+
 // Connecting a signed-in operator to a tower of the service's stand-in: the spectator claim, the
 // order of video and tunnel, the tower's presence, and giving the pilot role back on every way
 // out. The video manager is the installed video hook, recorded here.
@@ -51,6 +69,7 @@ private slots:
     void init();
     void cleanup();
     void claimThenVideoThenTunnel();
+    void stallDetectionArmsOnceVideoStreamed();
     void spectatorClaimTimesOut();
     void tunnelStart_data();
     void tunnelStart();
@@ -80,6 +99,7 @@ private:
     SarvoConnectionController *_controller = nullptr;
     QList<Activation> _activations;
     int _clears = 0;
+    StreamingSource _video;
 };
 
 void SarvoConnectionControllerTest::initTestCase()
@@ -102,8 +122,11 @@ void SarvoConnectionControllerTest::initTestCase()
                 _activations.append({url.toString(QUrl::FullyEncoded), label, link ? int(link->state()) : -1});
             },
         .clear = [this] { ++_clears; },
-        .streaming = {},
-        .watchStreaming = {},
+        .streaming = [this] { return _video.streaming; },
+        .watchStreaming =
+            [this](QObject *context, std::function<void()> changed) {
+                return QObject::connect(&_video, &StreamingSource::streamingChanged, context, std::move(changed));
+            },
     });
 }
 
@@ -224,6 +247,28 @@ void SarvoConnectionControllerTest::claimThenVideoThenTunnel()
     }
 }
 
+// A stream that stops showing frames is stalled, but only once it has shown some: the wait for the
+// first frame is not a stall.
+void SarvoConnectionControllerTest::stallDetectionArmsOnceVideoStreamed()
+{
+    setSettings(false, true, false);
+    _controller->connectToTerminal(QStringLiteral("T1"));
+    SarvoVideoProvider *video = _controller->videoProvider();
+    QVERIFY(video);
+    QTRY_COMPARE_WITH_TIMEOUT(_activations.size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(video->state(), SarvoVideoProvider::Ready, 10000);
+    _video.show(false);
+    QVERIFY(!video->streamStalled());
+    _video.show(true);
+    QVERIFY(!video->streamStalled());
+    _video.show(false);
+    QVERIFY(video->streamStalled());
+    _video.show(true);
+    QVERIFY(!video->streamStalled());
+    _video.streaming = false;
+    _controller->disconnectFromTerminal();
+}
+
 void SarvoConnectionControllerTest::spectatorClaimTimesOut()
 {
     setSettings(true, true, false);
@@ -313,6 +358,11 @@ void SarvoConnectionControllerTest::towerPresence()
     _peer.emitEvent(QStringLiteral("towers:new"), {QJsonObject{{"tower_id", "T1"}}});
     QTRY_VERIFY_WITH_TIMEOUT(!_controller->actionsBlocked(), 10000);
     QVERIFY(_controller->warningMessage().isEmpty());
+    // The tower's new software reaches the signed-in operator's tower list.
+    _peer.emitEvent(QStringLiteral("towers:updated"),
+                    {QJsonObject{{"tower_id", "T1"}, {"tower", QJsonObject{{"software_version", "3.1"}}}}});
+    QTRY_COMPARE_WITH_TIMEOUT(_service->terminalModel()->index(0).data(SarvoTerminalModel::SoftwareVersionRole).toString(),
+                              QStringLiteral("3.1"), 10000);
 
     // Another tower: the connected one is let go first, even when the new one cannot be reached.
     _controller->connectToTerminal(QStringLiteral("T2"));

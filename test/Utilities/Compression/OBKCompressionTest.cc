@@ -94,8 +94,20 @@ private slots:
         QVERIFY(OBKArchiveFixtures::run(program, arguments, _dir.path()));
         const QString input = _dir.filePath(compressed);
         const QString output = _dir.filePath(QStringLiteral("round-") + compressed + QStringLiteral(".out"));
-        QVERIFY2(decompressFile(input, output, ProgressCallback()), qPrintable(lastErrorString()));
+        // Progress counts the compressed bytes read against the compressed file's size.
+        QList<std::pair<qint64, qint64>> progress;
+        const auto note = [&progress](qint64 done, qint64 total) {
+            progress.append({done, total});
+            return true;
+        };
+        QVERIFY2(decompressFile(input, output, note), qPrintable(lastErrorString()));
         QCOMPARE(OBKArchiveFixtures::readFile(output), _plain);
+        QVERIFY(!progress.isEmpty());
+        const qint64 size = QFileInfo(input).size();
+        for (const auto &[done, total] : progress) {
+            QCOMPARE(total, size);
+            QVERIFY(done >= 0 && done <= size);
+        }
         // Legacy .lzma streams have no magic bytes: only their name tells.
         const QByteArray bytes = OBKArchiveFixtures::readFile(input);
         if (detectFormatFromData(bytes) != Auto) {

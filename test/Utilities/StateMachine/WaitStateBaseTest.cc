@@ -75,6 +75,9 @@ void WaitStateBaseTest::timeouts()
     QCOMPARE(timeout.count(), timesOut ? 1 : 0);
     QCOMPARE(machine.timeoutCount(QStringLiteral("Connect")), timesOut ? 1 : 0);
     QVERIFY(wait->active());
+    // One time-out per wait: the state stays, its timer does not fire again.
+    clock.advance(3 * effective + 1);
+    QCOMPARE(timedOut.count(), timesOut ? 1 : 0);
 }
 
 void WaitStateBaseTest::completesOnceAndTimerStops()

@@ -7,6 +7,7 @@
 #include "Vehicle/Vehicle.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -30,6 +31,7 @@ private slots:
     void refresh();
     void bulkRefreshNames();
     void bulkRefreshGivesUpAfterLastRound();
+    void bulkRefreshLateValueSettlesFailure();
 
 private:
     bool loadPeer(const QJsonArray &list, const QJsonObject &extra = {});
@@ -279,6 +281,31 @@ void ParameterExchangeTest::bulkRefreshGivesUpAfterLastRound()
     QVERIFY(_messages->texts().first().startsWith("Parameter refresh failed for: CAL_"));
     QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_id", "CAL_A"}}).size(), 4 * 3);
     QTRY_VERIFY_WITH_TIMEOUT(!manager->findChild<BulkRefreshJob *>(), 10000);
+}
+
+// A value that arrives after its read failed, within the same round, settles that name: no further
+// round asks for it and nobody is told it failed. Values of another component settle nothing.
+void ParameterExchangeTest::bulkRefreshLateValueSettlesFailure()
+{
+    QVERIFY(loadPeer(QJsonArray{QJsonObject{{"name", "CAL_A"}, {"value", 1}, {"type", 6}}}));
+    ParameterManager *manager = _peer->manager();
+    QStringList asked;
+    QPointer<BulkRefreshJob> job = new BulkRefreshJob(
+        manager, 7, {"CAL_A", "CAL_B"}, [&asked](const QString &name) { asked.append(name); }, true, 100, manager);
+    asked.sort();
+    QCOMPARE(asked, (QStringList{"CAL_A", "CAL_B"}));
+
+    emit manager->_paramRequestReadFailure(7, QStringLiteral("CAL_A"), -1);
+    emit manager->_paramRequestReadSuccess(7, QStringLiteral("CAL_A"), -1);
+    emit manager->_paramRequestReadSuccess(1, QStringLiteral("CAL_B"), -1);
+    _peer->run(1000);
+    QVERIFY(job);
+    QCOMPARE(asked.size(), 2);
+    emit manager->_paramRequestReadSuccess(7, QStringLiteral("CAL_B"), -1);
+    _peer->run(1000);
+    QCOMPARE(asked.size(), 2);
+    QTRY_VERIFY(!job);
+    QVERIFY(_messages->texts().isEmpty());
 }
 
 OBK_REGISTER_TEST(ParameterExchangeTest);
