@@ -273,7 +273,7 @@ void SarvoChannelMapTest::hidControllerStoresApart()
     QVERIFY(!_map->inputError().isEmpty());
     QCOMPARE(_map->channelVector().mid(0, 3), (QList<int>{50, 50, 0}));
     // A report still on its way after the failure moves nothing.
-    feed({1.0f, 1.0f}, QList<bool>(8, true));
+    feed({32767.f, -32768.f}, QList<bool>(8, true));
     QCOMPARE(_map->channelVector().mid(0, 3), (QList<int>{50, 50, 0}));
 }
 
