@@ -279,6 +279,13 @@ void ActuatorsMetadataTest::hitTestNeedsAnImage()
     // Only highlighted motors can be hit.
     const QPointF backCentre(375 * 0.5 + 20 - 129.375, 375 * 0.5 + 5 + 129.375);
     QCOMPARE(provider->getHighlightedMotorIndexAtPos(QSizeF(400, 400), backCentre), -1);
+    // Where two highlighted discs overlap, a click names neither.
+    ActuatorGeometry beside = front;
+    beside.number = 2;
+    beside.position = QVector3D(1, 0.9f, 0);
+    provider->actuators() = {front, back, beside};
+    provider->requestPixmap(QString(), &size, QSize(400, 400));
+    QCOMPARE(provider->getHighlightedMotorIndexAtPos(QSizeF(400, 400), frontCentre), -1);
     provider->actuators().clear();
 }
 

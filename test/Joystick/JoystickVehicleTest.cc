@@ -30,6 +30,7 @@ private slots:
     void uncalibratedSendsNothing();
     void emergencyStopButton();
     void extraAxisOverRcOverride();
+    void extensionAxesOnTheWire();
     void unplugStopsTheFlow();
     void cameraActionsOnlyForTheActiveVehicle();
 
@@ -218,6 +219,27 @@ void JoystickVehicleTest::extraAxisOverRcOverride()
     QCOMPARE(overrides.size(), 4);
     QCOMPARE(channels(overrides.at(2).value("fields").toObject(), 5, 5), QList<int>{1750});
     QCOMPARE(channels(overrides.at(3).value("fields").toObject(), 5, 5), QList<int>{0});
+}
+
+// Each extension travels from its own axis: pitch in "s", roll in "t".
+void JoystickVehicleTest::extensionAxesOnTheWire()
+{
+    QVERIFY(startFlying([](FakeJoystick &joystick) {
+        joystick.settings()->enableManualControlPitchExtension()->setRawValue(true);
+        joystick.settings()->enableManualControlRollExtension()->setRawValue(true);
+        joystick._setJoystickAxisForAxisFunction(pitchExtensionFunction, 4);
+        joystick._setJoystickAxisForAxisFunction(rollExtensionFunction, 5);
+        joystick.settings()->calibrated()->setRawValue(true);
+        joystick.setAxis(4, 16384);
+        joystick.setAxis(5, -16384);
+    }));
+    QVERIFY(nextAxisStep());
+    const QList<QJsonObject> sent = messagesAtPeer(QStringLiteral("MANUAL_CONTROL"));
+    QVERIFY(!sent.isEmpty());
+    const QJsonObject fields = sent.last().value("fields").toObject();
+    QCOMPARE(fields.value("enabled_extensions").toInt(), 0b11);
+    QCOMPARE(fields.value("s").toInt(), 500);
+    QCOMPARE(fields.value("t").toInt(), -500);
 }
 
 void JoystickVehicleTest::unplugStopsTheFlow()

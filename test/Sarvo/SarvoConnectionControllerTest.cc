@@ -248,7 +248,7 @@ void SarvoConnectionControllerTest::claimThenVideoThenTunnel()
 }
 
 // A stream that stops showing frames is stalled, but only once it has shown some: the wait for the
-// first frame is not a stall.
+// first frame is not a stall, neither at the start nor after a restart.
 void SarvoConnectionControllerTest::stallDetectionArmsOnceVideoStreamed()
 {
     setSettings(false, true, false);
@@ -265,7 +265,13 @@ void SarvoConnectionControllerTest::stallDetectionArmsOnceVideoStreamed()
     QVERIFY(video->streamStalled());
     _video.show(true);
     QVERIFY(!video->streamStalled());
-    _video.streaming = false;
+    // A stream that starts again waits for its first frame anew.
+    video->fail(QStringLiteral("lost"), QStringLiteral("test_failure"));
+    QCOMPARE(video->state(), SarvoVideoProvider::Error);
+    video->refreshStatus();
+    QTRY_COMPARE_WITH_TIMEOUT(video->state(), SarvoVideoProvider::Ready, 10000);
+    _video.show(false);
+    QVERIFY(!video->streamStalled());
     _controller->disconnectFromTerminal();
 }
 

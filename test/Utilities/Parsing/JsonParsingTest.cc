@@ -195,12 +195,15 @@ private slots:
         QCOMPARE(root.value("items").toArray().first().toObject().value("label").toString(), QStringLiteral("Speichern"));
         QCOMPARE(root.value("nested").toObject().value("label").toString(), QStringLiteral("Schließen"));
 
-        // A file's own keys to translate win over the default ones.
+        // A file's own keys to translate, and of array elements, win over the default ones.
         QVERIFY(OBKArchiveFixtures::writeFile(
-            path, R"({"fileType": "Meta", "version": 1, "translateKeys": "title", "label": "Save", "title": "Close"})"));
+            path, R"({"fileType": "Meta", "version": 1, "translateKeys": "title", "_arrayIDKeys": "id", "label": "Save",
+                      "title": "Close"})"));
         QVERIFY(OBKArchiveFixtures::run(QStringLiteral("gzip"), {"-k", "-f", "App.Meta.json"}, _dir.path()));
-        root = JsonParsing::openJsonFile(path + QStringLiteral(".gz"), QStringLiteral("Meta"), version, error, {"label"});
+        root = JsonParsing::openJsonFile(path + QStringLiteral(".gz"), QStringLiteral("Meta"), version, error, {"label"},
+                                         {"n"});
         QCOMPARE(root.value("translateKeys").toString(), QStringLiteral("title"));
+        QCOMPARE(root.value("_arrayIDKeys").toString(), QStringLiteral("id"));
         QCOMPARE(root.value("label").toString(), QStringLiteral("Save"));
         QCOMPARE(root.value("title").toString(), QStringLiteral("Schließen"));
     }

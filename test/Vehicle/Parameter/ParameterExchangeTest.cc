@@ -284,7 +284,7 @@ void ParameterExchangeTest::bulkRefreshGivesUpAfterLastRound()
 }
 
 // A value that arrives after its read failed, within the same round, settles that name: no further
-// round asks for it and nobody is told it failed. Values of another component settle nothing.
+// round asks for it and nobody is told it failed. Answers of another component settle nothing.
 void ParameterExchangeTest::bulkRefreshLateValueSettlesFailure()
 {
     QVERIFY(loadPeer(QJsonArray{QJsonObject{{"name", "CAL_A"}, {"value", 1}, {"type", 6}}}));
@@ -298,6 +298,7 @@ void ParameterExchangeTest::bulkRefreshLateValueSettlesFailure()
     emit manager->_paramRequestReadFailure(7, QStringLiteral("CAL_A"), -1);
     emit manager->_paramRequestReadSuccess(7, QStringLiteral("CAL_A"), -1);
     emit manager->_paramRequestReadSuccess(1, QStringLiteral("CAL_B"), -1);
+    emit manager->_paramRequestReadFailure(1, QStringLiteral("CAL_B"), -1);
     _peer->run(1000);
     QVERIFY(job);
     QCOMPARE(asked.size(), 2);
