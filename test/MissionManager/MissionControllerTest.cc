@@ -367,12 +367,14 @@ void MissionControllerTest::splitSegmentFollowsRebuilds()
 
     QSignalSpy splitChanged(mission, &MissionController::splitSegmentChanged);
     points[1]->setCommand(command);
-    QTRY_VERIFY(!splitChanged.isEmpty());
+    // Either way one leg is left, and the one into c is the only leg the edit dropped.
+    QTRY_COMPARE(mission->simpleFlightPathSegments()->count(), 1);
     QCOMPARE(mission->currentPlanViewItem(), points[2]);
     FlightPathSegment *split = mission->splitSegment();
+    QCOMPARE(nameOf(split), expected);
     // A leg of the flight path as it now is, never one that has been deleted.
     QCOMPARE(!split || mission->simpleFlightPathSegments()->contains(split), true);
-    QCOMPARE(nameOf(split), expected);
+    QVERIFY(!splitChanged.isEmpty());
 }
 
 void MissionControllerTest::transforms()
