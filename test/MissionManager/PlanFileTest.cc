@@ -37,6 +37,7 @@ private slots:
     void savedPlanReloadsIdentically();
     void refusedFiles_data();
     void refusedFiles();
+    void legacyWaypointFile_data();
     void legacyWaypointFile();
     void compressedPlanWithCarriageReturnBytes();
     void brokenFenceKeepsMission();
@@ -195,12 +196,22 @@ void PlanFileTest::refusedFiles()
     QCOMPARE(plan->missionController()->visualItems()->count(), 4);
 }
 
+void PlanFileTest::legacyWaypointFile_data()
+{
+    QTest::addColumn<QByteArray>("lineEnd");
+    QTest::newRow("LF") << QByteArray("\n");
+    // Written on another system: the file is read as bytes, the lines still end where they should.
+    QTest::newRow("CR LF") << QByteArray("\r\n");
+}
+
 void PlanFileTest::legacyWaypointFile()
 {
+    QFETCH(QByteArray, lineEnd);
     const QString path = _dir.filePath(QStringLiteral("x.waypoints"));
-    QVERIFY(write(path, "OBK WPL 120\n"
-                        "0\t0\t3\t16\t0\t0\t0\t0\t47.1\t8.5\t30\t1\n"
-                        "1\t0\t2\t177\t3\t2\t0\t0\t0\t0\t0\t1\n"));
+    QByteArray content = "OBK WPL 120\n"
+                         "0\t0\t3\t16\t0\t0\t0\t0\t47.1\t8.5\t30\t1\n"
+                         "1\t0\t2\t177\t3\t2\t0\t0\t0\t0\t0\t1\n";
+    QVERIFY(write(path, content.replace("\n", lineEnd)));
     auto plan = planView();
     plan->loadFromFile(path);
 
