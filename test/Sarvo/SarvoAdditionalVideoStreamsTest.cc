@@ -84,6 +84,9 @@ void SarvoAdditionalVideoStreamsTest::followsTheTower()
     peer.emitEvent(QStringLiteral("towers:additional_video_play_error"),
                    {QJsonObject{{"stream_id", "cam2"}, {"error_message", "decoder lost"}}});
     QTRY_COMPARE_WITH_TIMEOUT(streams.data(row, Streams::ErrorMessageRole).toString(), QStringLiteral("decoder lost"), 10000);
+    // A command sent again clears it.
+    streams.startStream(QStringLiteral("cam2"));
+    QCOMPARE(streams.data(row, Streams::ErrorMessageRole).toString(), QString());
 
     peer.emitEvent(QStringLiteral("tower:additional_video_stopped"), {QJsonObject{{"tower_id", "T1"}, {"stream_id", "cam2"}}});
     QTRY_VERIFY_WITH_TIMEOUT(!streams.data(row, Streams::RunningRole).toBool(), 10000);
