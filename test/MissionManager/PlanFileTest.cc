@@ -242,6 +242,10 @@ void PlanFileTest::refusedFiles_data()
     QTest::newRow("long unknown type quoted in part")
         << "quoted.plan" << planText({QJsonObject{{"type", QString(100, QLatin1Char('T'))}}})
         << QStringLiteral("Mission: Unknown item type: %1…").arg(QString(32, QLatin1Char('T')));
+    QTest::newRow("long file type quoted in part")
+        << "filetype.plan"
+        << QByteArray(R"({"fileType": ")") + QByteArray(100, 'F') + R"(", "version": 1, "groundStation": "x", )" + objects + "}"
+        << QStringLiteral("Incorrect file type key expected:Plan actual:%1…").arg(QString(32, QLatin1Char('F')));
     QByteArray manyItems = planText({QJsonObject{{"type", "@"}}});
     const QByteArray one = QJsonDocument(waypoint(47.1, 8.5, 30)).toJson(QJsonDocument::Compact);
     QByteArray items = one;
