@@ -145,9 +145,8 @@ public:
         }
         const QJsonArray vertices = value.toArray();
         if (vertices.size() > PlanFileCheck::maxShapeVertices) {
-            error = tr("%1 has %2 vertices; a shape may have at most %3.")
+            error = tr("%1 has more than %2 vertices, the most one shape may have.")
                         .arg(label)
-                        .arg(vertices.size())
                         .arg(PlanFileCheck::maxShapeVertices);
             return false;
         }
@@ -173,8 +172,7 @@ public:
     {
         _items += count;
         if (_items > PlanFileCheck::maxMissionItems) {
-            error = tr("The mission has %1 items; a plan file may hold at most %2.")
-                        .arg(_items)
+            error = tr("The mission has more than %1 items, the most a plan file may hold.")
                         .arg(PlanFileCheck::maxMissionItems);
             return false;
         }

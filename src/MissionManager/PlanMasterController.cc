@@ -792,17 +792,17 @@ bool PlanMasterController::_loadLegacyPlan(QTextStream &stream, QString &errorSt
 
     auto *items = new QmlObjectListModel(_missionController);
     MissionSettingsItem *settingsItem = _missionController->_addMissionSettings(items);
-    // Counted before any item is built.
+    // Counted before any item is built, and refused at the first line too many: a file of
+    // nothing but line ends takes far more memory as lines than as bytes.
     QStringList lines;
+    QString refusal;
     while (!stream.atEnd()) {
         lines.append(stream.readLine());
-    }
-    QString refusal;
-    // The file size bounds the line count well below the range of an int.
-    if (!PlanFileCheck::checkLegacyItemCount(int(lines.size()), refusal)) {
-        items->clearAndDeleteContents();
-        delete items;
-        return fail(refusal);
+        if (!PlanFileCheck::checkLegacyItemCount(int(lines.size()), refusal)) {
+            items->clearAndDeleteContents();
+            delete items;
+            return fail(refusal);
+        }
     }
     bool firstItemLine = true;
     int itemLines = 0;

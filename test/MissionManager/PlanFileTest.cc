@@ -255,7 +255,7 @@ void PlanFileTest::refusedFiles_data()
     }
     manyItems.replace(R"({"type":"@"})", items);
     QTest::newRow("200,000 items") << "many.plan" << manyItems
-                                   << "The mission has 200000 items; a plan file may hold at most 65535.";
+                                   << "The mission has more than 65535 items, the most a plan file may hold.";
     QByteArray oversized = planText({});
     oversized.append(64 * 1024 * 1024, ' ');
     QTest::newRow("over 64 MiB") << "big.plan" << oversized
@@ -270,8 +270,22 @@ void PlanFileTest::refusedFiles_data()
     for (int i = 0; i <= 65535; ++i) {
         legacyLines += "0\t0\t3\t16\t0\t0\t0\t0\t47.1\t8.5\t30\t1\n";
     }
+    QJsonArray ring;
+    for (int i = 0; i <= 65535; ++i) {
+        ring.append(QJsonArray{47.1 + i * 1e-6, 8.5});
+    }
+    QTest::newRow("fence of 65,536 vertices") << "fence.plan" << planText({}, fence({fencePolygon(ring)}))
+                                              << "Fence polygon 1 has more than 65535 vertices, the most one shape may have.";
+    ring = QJsonArray();
+    for (int i = 0; i < 60000; ++i) {
+        ring.append(QJsonArray{47.1 + i * 1e-6, 8.5});
+    }
+    const QJsonObject wide = fencePolygon(ring);
+    QTest::newRow("five fences of 60,000 vertices")
+        << "fences.plan" << planText({}, fence({wide, wide, wide, wide, wide}))
+        << "The plan has more than 262144 vertices in all.";
     QTest::newRow("legacy, 65,536 item lines")
-        << "many.waypoints" << legacyLines << "Mission: The mission has 65536 items; a plan file may hold at most 65535.";
+        << "many.waypoints" << legacyLines << "Mission: The mission has more than 65535 items, the most a plan file may hold.";
 
     // Places outside their ranges.
     QTest::newRow("waypoint latitude") << "lat.plan" << planText({waypoint(1e308, 8.5, 30)})
