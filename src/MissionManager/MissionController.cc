@@ -9,6 +9,7 @@
 #include "MissionManager/MissionItem.h"
 #include "MissionManager/MissionManager.h"
 #include "MissionManager/MissionSettingsItem.h"
+#include "MissionManager/PlanFileCheck.h"
 #include "MissionManager/PlanHooks.h"
 #include "MissionManager/PlanMasterController.h"
 #include "MissionManager/RallyPointController.h"
@@ -880,6 +881,19 @@ VisualMissionItem *MissionController::insertComplexMissionItemFromKMLOrSHP(const
     if (!item) {
         return nullptr;
     }
+    // A file that gave no usable shape (its reader has said why) adds nothing to the plan.
+    bool usable = true;
+    if (auto *corridor = qobject_cast<CorridorScanComplexItem *>(item)) {
+        usable = corridor->corridorPolyline()->isValid();
+    } else if (auto *structure = qobject_cast<StructureScanComplexItem *>(item)) {
+        usable = structure->structurePolygon()->isValid();
+    } else if (auto *survey = qobject_cast<SurveyComplexItem *>(item)) {
+        usable = survey->surveyAreaPolygon()->isValid();
+    }
+    if (!usable) {
+        delete item;
+        return nullptr;
+    }
     _insertComplexItemAt(QGeoCoordinate(), item, visualItemIndex, makeCurrentItem);
     return item;
 }
@@ -1439,7 +1453,7 @@ bool MissionController::_loadJsonMissionFileV2(const QJsonObject &json, QmlObjec
             const auto &create = PlanHooks::hooks().createComplexMissionItem;
             ComplexMissionItem *complex = create ? create(complexType, _masterController, _flyView, QString()) : nullptr;
             if (!complex) {
-                return fail(errorString, tr("Unsupported complex item type: %1").arg(complexType));
+                return fail(errorString, tr("Unsupported complex item type: %1").arg(PlanFileCheck::quoted(complexType)));
             }
             if (!complex->load(itemObject, nextSequenceNumber, message)) {
                 delete complex;
@@ -1449,7 +1463,7 @@ bool MissionController::_loadJsonMissionFileV2(const QJsonObject &json, QmlObjec
             qCDebug(MissionControllerLog) << "Complex item load complete nextSequenceNumber:" << nextSequenceNumber;
             visualItems->append(complex);
         } else {
-            return fail(errorString, tr("Unknown item type: %1").arg(type));
+            return fail(errorString, tr("Unknown item type: %1").arg(PlanFileCheck::quoted(type)));
         }
     }
 

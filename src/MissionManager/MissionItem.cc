@@ -1,5 +1,6 @@
 #include "MissionItem.h"
 
+#include "MissionManager/PlanFileCheck.h"
 #include "Utilities/Geo/OBKGeo.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 #include "Utilities/Parsing/GeoJsonHelper.h"
@@ -375,7 +376,7 @@ bool MissionItem::load(const QJsonObject &json, int sequenceNumber, QString &err
 
     const QString type = convertedJson[kTypeKey].toString();
     if (type != QLatin1String(kSimpleItemType)) {
-        errorString = tr("Type found: %1 must be: %2").arg(type, QLatin1String(kSimpleItemType));
+        errorString = tr("Type found: %1 must be: %2").arg(PlanFileCheck::quoted(type), QLatin1String(kSimpleItemType));
         return false;
     }
 

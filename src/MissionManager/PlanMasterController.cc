@@ -12,6 +12,7 @@
 #include "MissionManager/MissionManager.h"
 #include "MissionManager/MissionSettingsItem.h"
 #include "MissionManager/PlanCreator.h"
+#include "MissionManager/PlanFileCheck.h"
 #include "MissionManager/PlanHooks.h"
 #include "MissionManager/RallyPointController.h"
 #include "MissionManager/RallyPointManager.h"
@@ -720,7 +721,9 @@ void PlanMasterController::loadFromFile(const QString &filename)
     const QString suffix = QFileInfo(filename).suffix();
     QString errorString;
     bool loaded = false;
-    if (suffix == QLatin1String("waypoints") || suffix == QLatin1String("txt")) {
+    if (!PlanFileCheck::checkFileSize(file.size(), errorString)) {
+        // Refused before a byte is read: nothing of the plan on screen changes.
+    } else if (suffix == QLatin1String("waypoints") || suffix == QLatin1String("txt")) {
         QTextStream stream(&file);
         loaded = _loadLegacyPlan(stream, errorString);
     } else {
@@ -737,8 +740,10 @@ void PlanMasterController::loadFromFile(const QString &filename)
 
 bool PlanMasterController::_loadJsonPlan(const QByteArray &bytes, QString &errorString)
 {
+    QByteArray content;
     QJsonDocument document;
-    if (!JsonParsing::parseJsonData(bytes, document, errorString)) {
+    if (!PlanFileCheck::expand(bytes, content, errorString) || !JsonParsing::parseJsonData(content, document, errorString)
+        || !PlanFileCheck::checkPlan(document.object(), errorString)) {
         return false;
     }
     QJsonObject plan = document.object();
@@ -788,14 +793,37 @@ bool PlanMasterController::_loadLegacyPlan(QTextStream &stream, QString &errorSt
 
     auto *items = new QmlObjectListModel(_missionController);
     MissionSettingsItem *settingsItem = _missionController->_addMissionSettings(items);
-    bool firstItemLine = true;
+    // Counted before any item is built, and refused at the first line too many: a file of
+    // nothing but line ends takes far more memory as lines than as bytes.
+    QStringList lines;
+    QString refusal;
     while (!stream.atEnd()) {
+        lines.append(stream.readLine());
+        if (!PlanFileCheck::checkLegacyItemCount(int(lines.size()), refusal)) {
+            items->clearAndDeleteContents();
+            delete items;
+            return fail(refusal);
+        }
+    }
+    bool firstItemLine = true;
+    int itemLines = 0;
+    for (QString &text : lines) {
+        ++itemLines;
+        QTextStream lineStream(&text, QIODevice::ReadOnly);
         auto *item = new SimpleMissionItem(this, _flyView, true);
-        if (!item->load(stream)) {
+        if (!item->load(lineStream)) {
             delete item;
             items->clearAndDeleteContents();
             delete items;
             return fail(tr("The mission file is corrupted."));
+        }
+        const MissionItem &line = item->missionItem();
+        if (!PlanFileCheck::checkLegacyItem(itemLines, line.command(), line.frame(), line.param5(), line.param6(),
+                                            line.param7(), refusal)) {
+            delete item;
+            items->clearAndDeleteContents();
+            delete items;
+            return fail(refusal);
         }
         if (version110 && firstItemLine) {
             const double latitude = item->missionItem().param5();

@@ -207,6 +207,10 @@ void MissionManagerTest::resumePrefix_data()
     QTest::newRow("two camera modes, speed between") << QList<QList<double>>{{530, 0, 0}, {178, 1, 0}, {530, 1, 0}}
                                                      << QList<QList<double>>{{178, 1}, {530, 1}};
     QTest::newRow("a delay is not carried") << QList<QList<double>>{{93, 5, 0}} << QList<QList<double>>{};
+    // Video, camera set-up, mount and fence: each is carried as it is, whatever came before.
+    const QList<QList<double>> setUp{{200, 1, 0}, {202, 2, 0}, {203, 3, 0}, {204, 4, 0}, {205, 5, 0}, {207, 1, 0}};
+    QTest::newRow("set-up commands carried") << setUp
+                                             << QList<QList<double>>{{200, 1}, {202, 2}, {203, 3}, {204, 4}, {205, 5}, {207, 1}};
 }
 
 void MissionManagerTest::resumePrefix()

@@ -25,6 +25,60 @@
 #include <memory>
 #include <sys/resource.h>
 
+namespace {
+
+QJsonObject waypoint(double latitude, double longitude, double altitude, int frame = MAV_FRAME_GLOBAL_RELATIVE_ALT)
+{
+    return {{"type", "SimpleItem"},
+            {"frame", frame},
+            {"command", MAV_CMD_NAV_WAYPOINT},
+            {"params", QJsonArray{0, 0, 0, QJsonValue(), latitude, longitude, altitude}},
+            {"autoContinue", true},
+            {"doJumpId", 1}};
+}
+
+QJsonObject fence(const QJsonArray &polygons, const QJsonArray &circles = {})
+{
+    return {{"version", 2}, {"polygons", polygons}, {"circles", circles}};
+}
+
+QJsonObject fencePolygon(const QJsonArray &vertices)
+{
+    return {{"version", 1}, {"inclusion", true}, {"polygon", vertices}};
+}
+
+QJsonObject fenceCircle(const QJsonArray &centre, double radius)
+{
+    return {{"version", 1}, {"inclusion", false}, {"circle", QJsonObject{{"center", centre}, {"radius", radius}}}};
+}
+
+QJsonObject rally(const QJsonArray &points)
+{
+    return {{"version", 2}, {"points", points}};
+}
+
+const QJsonArray kTriangle{QJsonArray{47.1, 8.5}, QJsonArray{47.11, 8.5}, QJsonArray{47.1, 8.51}};
+
+// A plan file around the given parts; the home is apart from every other place in it.
+QByteArray planText(const QJsonArray &items, const QJsonObject &geoFence = {},
+                    const QJsonObject &rallyPoints = rally({}), const QJsonArray &home = {47.05, 8.45, 400})
+{
+    const QJsonObject mission{{"version", 2},
+                              {"firmwareType", MAV_AUTOPILOT_PX4},
+                              {"vehicleType", MAV_TYPE_QUADROTOR},
+                              {"plannedHomePosition", home},
+                              {"items", items}};
+    return QJsonDocument(QJsonObject{{"fileType", "Plan"},
+                                     {"version", 1},
+                                     {"groundStation", "x"},
+                                     {"mission", mission},
+                                     {"geoFence", geoFence},
+                                     {"rallyPoints", rallyPoints}})
+        .toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
 // Plan files as the plan master writes and reads them: the JSON plan, legacy waypoint files,
 // the KML export and plan archives.
 class PlanFileTest : public QObject
@@ -40,6 +94,8 @@ private slots:
     void legacyWaypointFile_data();
     void legacyWaypointFile();
     void compressedPlanWithCarriageReturnBytes();
+    void placesAtTheirBoundsLoad();
+    void legacyVersion110();
     void brokenFenceKeepsMission();
     void saveNameEnding_data();
     void saveNameEnding();
@@ -175,6 +231,99 @@ void PlanFileTest::refusedFiles_data()
     QTest::newRow("legacy of another program")
         << "other.waypoints" << QByteArray("XYZ WPL 120\n0\t0\t3\t16\t0\t0\t0\t0\t47.1\t8.5\t30\t1\n")
         << "Mission: The mission file is not compatible with this version of Orbisk.";
+
+    // What one file may hold. Each is refused before its items are built, with a message that
+    // quotes nothing of its size.
+    QByteArray hugeType = planText({QJsonObject{{"type", "@"}}});
+    hugeType.replace("\"@\"", "\"" + QByteArray(50 * 1024 * 1024, 'x') + "\"");
+    QTest::newRow("50 MB item type") << "type.plan" << hugeType
+                                     << "Text at /mission/items/0/type is longer than 4096 characters.";
+    QByteArray longKey = planText({}, QJsonObject{{"@", 1}});
+    longKey.replace("\"@\"", "\"" + QByteArray(4097, 'k') + "\"");
+    QTest::newRow("key name") << "key.plan" << longKey << "A key name at /geoFence is longer than 4096 characters.";
+    QTest::newRow("long unknown type quoted in part")
+        << "quoted.plan" << planText({QJsonObject{{"type", QString(100, QLatin1Char('T'))}}})
+        << QStringLiteral("Mission: Unknown item type: %1…").arg(QString(32, QLatin1Char('T')));
+    QTest::newRow("long file type quoted in part")
+        << "filetype.plan"
+        << QByteArray(R"({"fileType": ")") + QByteArray(100, 'F') + R"(", "version": 1, "groundStation": "x", )" + objects + "}"
+        << QStringLiteral("Incorrect file type key expected:Plan actual:%1…").arg(QString(32, QLatin1Char('F')));
+    QByteArray manyItems = planText({QJsonObject{{"type", "@"}}});
+    const QByteArray one = QJsonDocument(waypoint(47.1, 8.5, 30)).toJson(QJsonDocument::Compact);
+    QByteArray items = one;
+    items.reserve(200000 * (one.size() + 1));
+    for (int i = 1; i < 200000; ++i) {
+        items += ',' + one;
+    }
+    manyItems.replace(R"({"type":"@"})", items);
+    QTest::newRow("200,000 items") << "many.plan" << manyItems
+                                   << "The mission has more than 65535 items, the most a plan file may hold.";
+    QByteArray oversized = planText({});
+    oversized.append(64 * 1024 * 1024, ' ');
+    QTest::newRow("over 64 MiB") << "big.plan" << oversized
+                                 << "The file is larger than 64 MiB, the most a plan file may hold.";
+    const QByteArray expands = run(QStringLiteral("python3"),
+                                   {QStringLiteral("-c"), QStringLiteral("import gzip, sys; sys.stdout.buffer.write("
+                                                                         "gzip.compress(sys.argv[1].encode() + b' ' * (65 << 20)))"),
+                                    QString::fromUtf8(planText({}))});
+    QTest::newRow("compressed past 64 MiB") << "bomb.plan" << expands
+                                            << "The file expands to more than 64 MiB, the most a plan file may hold.";
+    QByteArray legacyLines("OBK WPL 120\n");
+    for (int i = 0; i <= 65535; ++i) {
+        legacyLines += "0\t0\t3\t16\t0\t0\t0\t0\t47.1\t8.5\t30\t1\n";
+    }
+    QJsonArray ring;
+    for (int i = 0; i <= 65535; ++i) {
+        ring.append(QJsonArray{47.1 + i * 1e-6, 8.5});
+    }
+    QTest::newRow("fence of 65,536 vertices") << "fence.plan" << planText({}, fence({fencePolygon(ring)}))
+                                              << "Fence polygon 1 has more than 65535 vertices, the most one shape may have.";
+    ring = QJsonArray();
+    for (int i = 0; i < 60000; ++i) {
+        ring.append(QJsonArray{47.1 + i * 1e-6, 8.5});
+    }
+    const QJsonObject wide = fencePolygon(ring);
+    QTest::newRow("five fences of 60,000 vertices")
+        << "fences.plan" << planText({}, fence({wide, wide, wide, wide, wide}))
+        << "The plan has more than 262144 vertices in all.";
+    QTest::newRow("legacy, 65,536 item lines")
+        << "many.waypoints" << legacyLines << "Mission: The mission has more than 65535 items, the most a plan file may hold.";
+
+    // Places outside their ranges.
+    QTest::newRow("waypoint latitude") << "lat.plan" << planText({waypoint(1e308, 8.5, 30)})
+                                       << "Mission item 1: latitude 1e+308 is outside -90 to 90.";
+    QTest::newRow("waypoint longitude") << "lon.plan" << planText({waypoint(47.1, 8.5, 30), waypoint(47.1, -1e308, 30)})
+                                        << "Mission item 2: longitude -1e+308 is outside -180 to 180.";
+    QTest::newRow("waypoint altitude") << "alt.plan" << planText({waypoint(47.1, 8.5, 1e308)})
+                                       << "Mission item 1: altitude 1e+308 m is outside -100000 to 100000 m.";
+    QTest::newRow("home position") << "home.plan" << planText({}, {}, rally({}), {1e308, 8.45, 400})
+                                   << "Planned home position: latitude 1e+308 is outside -90 to 90.";
+    QTest::newRow("fence vertex")
+        << "fv.plan" << planText({}, fence({fencePolygon({QJsonArray{47.1, 8.5}, QJsonArray{47.11, 1e308}, QJsonArray{47.1, 8.51}})}))
+        << "Fence polygon 1 vertex 2: longitude 1e+308 is outside -180 to 180.";
+    QTest::newRow("fence of two vertices")
+        << "f2.plan" << planText({}, fence({fencePolygon(kTriangle), fencePolygon({QJsonArray{47.1, 8.5}, QJsonArray{47.11, 8.5}})}))
+        << "Fence polygon 2 has 2 vertices; a polygon needs at least 3.";
+    QTest::newRow("fence circle centre") << "fc.plan" << planText({}, fence({}, {fenceCircle({-1e308, 8.5}, 50)}))
+                                         << "Fence circle 1: latitude -1e+308 is outside -90 to 90.";
+    QTest::newRow("fence circle radius") << "fr.plan" << planText({}, fence({}, {fenceCircle({47.1, 8.5}, 1e308)}))
+                                         << "Fence circle 1: radius 1e+308 m is not above 0 and at most 1000000 m.";
+    QTest::newRow("fence circle of no radius") << "f0.plan" << planText({}, fence({}, {fenceCircle({47.1, 8.5}, 0)}))
+                                               << "Fence circle 1: radius 0 m is not above 0 and at most 1000000 m.";
+    const auto survey = [](const QJsonArray &polygon) {
+        return QJsonObject{{"type", "ComplexItem"}, {"complexItemType", "survey"}, {"polygon", polygon}};
+    };
+    QTest::newRow("survey vertex")
+        << "sv.plan" << planText({survey({QJsonArray{47.1, 8.5}, QJsonArray{47.11, 8.5}, QJsonArray{1e308, 8.51}})})
+        << "Mission item 1 polygon vertex 3: latitude 1e+308 is outside -90 to 90.";
+    QTest::newRow("survey of one vertex") << "s1.plan" << planText({survey({QJsonValue(QJsonArray{47.1, 8.5})})})
+                                          << "Mission item 1 polygon has 1 vertices; a polygon needs at least 3.";
+    QTest::newRow("rally point altitude")
+        << "ra.plan" << planText({}, {}, rally({QJsonArray{47.1, 8.5, 10}, QJsonArray{47.1, 8.5, -1e308}}))
+        << "Rally point 2: altitude -1e+308 m is outside -100000 to 100000 m.";
+    QTest::newRow("legacy waypoint latitude")
+        << "lat.waypoints" << QByteArray("OBK WPL 120\n0\t0\t3\t16\t0\t0\t0\t0\t1e308\t8.5\t30\t1\n")
+        << "Mission: Mission item 1: latitude 1e+308 is outside -90 to 90.";
 }
 
 void PlanFileTest::refusedFiles()
@@ -202,6 +351,23 @@ void PlanFileTest::legacyWaypointFile_data()
     QTest::newRow("LF") << QByteArray("\n");
     // Written on another system: the file is read as bytes, the lines still end where they should.
     QTest::newRow("CR LF") << QByteArray("\r\n");
+}
+
+void PlanFileTest::placesAtTheirBoundsLoad()
+{
+    // Every place at the edge of its range, and metres where a local frame gives them.
+    const QString path = _dir.filePath(QStringLiteral("edges.plan"));
+    QVERIFY(write(path, planText({waypoint(-90, -180, 100000), waypoint(90, 180, -100000),
+                                  waypoint(500, -700, 30, MAV_FRAME_LOCAL_NED)},
+                                 fence({fencePolygon({QJsonArray{89.9, 180}, QJsonArray{90, -180}, QJsonArray{-90, 0}})},
+                                       {fenceCircle({-90, 180}, 1000000)}),
+                                 rally({QJsonValue(QJsonArray{47.2, 8.6, -100000})}), {90, -180, 100000})));
+    auto plan = planView();
+    AppMessageRecorder messages;
+    plan->loadFromFile(path);
+    QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('\n'))));
+    QCOMPARE(plan->missionController()->visualItems()->count(), 4);
+    QCOMPARE(plan->currentPlanFileName(), QStringLiteral("edges"));
 }
 
 void PlanFileTest::legacyWaypointFile()
@@ -256,6 +422,28 @@ void PlanFileTest::compressedPlanWithCarriageReturnBytes()
     QCOMPARE(reloaded->currentPlanFile(), path);
     // The settings item, the takeoff and every waypoint.
     QCOMPARE(reloaded->missionController()->visualItems()->count(), waypoints + 2);
+}
+
+void PlanFileTest::legacyVersion110()
+{
+    // The first item line is the home; jump targets are this program's numbers already. Such
+    // files often end in .txt.
+    const QString path = _dir.filePath(QStringLiteral("old.txt"));
+    QVERIFY(write(path, "OBK WPL 110\n"
+                        "0\t1\t0\t16\t0\t0\t0\t0\t46.5\t7.5\t500\t1\n"
+                        "1\t0\t3\t16\t0\t0\t0\t0\t46.6\t7.6\t40\t1\n"
+                        "2\t0\t2\t177\t1\t2\t0\t0\t0\t0\t0\t1\n"));
+    auto plan = planView();
+    plan->loadFromFile(path);
+
+    MissionController *mission = plan->missionController();
+    QmlObjectListModel *items = mission->visualItems();
+    QCOMPARE(items->count(), 3);
+    QCOMPARE(mission->plannedHomePosition().latitude(), 46.5);
+    QCOMPARE(mission->plannedHomePosition().longitude(), 7.5);
+    QCOMPARE(items->value<SimpleMissionItem *>(1)->coordinate(), QGeoCoordinate(46.6, 7.6));
+    QCOMPARE(items->value<SimpleMissionItem *>(2)->command(), int(MAV_CMD_DO_JUMP));
+    QCOMPARE(items->value<SimpleMissionItem *>(2)->missionItem().param1(), 1.0);
 }
 
 void PlanFileTest::brokenFenceKeepsMission()

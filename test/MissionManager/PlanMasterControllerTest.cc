@@ -26,6 +26,7 @@
 #include "Vehicle/VehicleLinkManager.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>
@@ -576,6 +577,12 @@ void PlanMasterControllerTest::planFileName()
     QCOMPARE(nameChanged.count(), renamed ? 1 : 0);
     plan.setCurrentPlanFileName(QStringLiteral("survey"));
     QVERIFY(!plan.planFileRenamed());
+
+    // A renamed plan is saved beside the file it came from, not in the missions folder.
+    plan.setCurrentPlanFileName(written);
+    QVERIFY(plan.saveWithCurrentName());
+    QVERIFY(QFileInfo::exists(_dir->filePath(stored + QStringLiteral(".plan"))));
+    QCOMPARE(plan.currentPlanFile(), _dir->filePath(stored + QStringLiteral(".plan")));
 }
 
 void PlanMasterControllerTest::readyForSaveState()

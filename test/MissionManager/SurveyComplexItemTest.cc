@@ -86,6 +86,8 @@ private slots:
     void cleanup();
     void transectsFromFiles_data();
     void transectsFromFiles();
+    void insertFromFile_data();
+    void insertFromFile();
     void gridAngle_data();
     void gridAngle();
     void alternateTransects();
@@ -193,6 +195,50 @@ void SurveyComplexItemTest::transectsFromFiles()
     QVERIFY(!survey->isIncomplete());
     QCOMPARE(survey->visualTransectPoints().size(), 10);
     QCOMPARE(survey->entryCoordinate(), first.first().coordinate);
+}
+
+void SurveyComplexItemTest::insertFromFile_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("file"); // "area": a 100 m by 50 m rectangle written as KML
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("survey from KML") << "Survey" << "area" << QString();
+    QTest::newRow("survey from a file that is no shape")
+        << "Survey" << "notes.txt" << "Shape file load failed. Unsupported file type. Only kml and shp are supported.";
+    QTest::newRow("corridor from a missing KML") << "Corridor Scan" << "missing.kml" << "*";
+}
+
+void SurveyComplexItemTest::insertFromFile()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, file);
+    QFETCH(QString, message);
+    const QString path = file == QLatin1String("area") ? _polygonFile(100, 50, QStringLiteral("KML"), QStringLiteral("ins"))
+                                                       : _dir.filePath(file);
+    QVERIFY(!path.isEmpty());
+    if (file == QLatin1String("notes.txt")) {
+        QVERIFY(GeoTestTools::writeFile(path, "a list, not a shape\n"));
+    }
+    _plan->start();
+    MissionController *mission = _plan->missionController();
+    AppMessageRecorder messages;
+    VisualMissionItem *item = mission->insertComplexMissionItemFromKMLOrSHP(pattern, path, -1, false);
+    if (message.isEmpty()) {
+        QVERIFY(messages.texts().isEmpty());
+        auto *survey = qobject_cast<SurveyComplexItem *>(item);
+        QVERIFY(survey);
+        QCOMPARE(survey->surveyAreaPolygon()->count(), 4);
+        QCOMPARE(mission->visualItems()->count(), 2);
+        return;
+    }
+    // The reader says why once; the plan is left as it was.
+    QCOMPARE(messages.texts().size(), 1);
+    if (message != QLatin1String("*")) {
+        QCOMPARE(messages.texts().constFirst(), message);
+    }
+    QVERIFY(!item);
+    QCOMPARE(mission->visualItems()->count(), 1);
 }
 
 void SurveyComplexItemTest::gridAngle_data()

@@ -633,6 +633,10 @@ void OBKMapPolygonTest::shapefiles_data()
     QTest::newRow("two entities: the first") << QStringLiteral("polygon")
                                              << QList<GeoList>{closed, GeoList{at(500, 0), at(500, 50), at(550, 0), at(500, 0)}}
                                              << cw << QString();
+    // Of vertices closer than 5 m to the one before only the first is kept.
+    const GeoList near{at(0, 0), at(0, 20), at(3, 20), at(20, 20), at(20, 0)};
+    QTest::newRow("vertex 3 m on dropped") << QStringLiteral("polygon") << QList<GeoList>{near + GeoList{near.first()}}
+                                           << GeoList{near.at(0), near.at(1), near.at(3), near.at(4)} << QString();
     QTest::newRow("arc") << QStringLiteral("arc") << QList<GeoList>{GeoList{at(0, 0), at(100, 0)}} << GeoList{}
                          << QStringLiteral("SHP file load failed. File contains Arc, expected Polygon.");
     QTest::newRow("two usable vertices") << QStringLiteral("polygon")

@@ -178,7 +178,9 @@ bool validateFileTypeAndVersion(const QJsonObject &object, const QString &expect
     }
     const QString fileType = object.value(QStringLiteral("fileType")).toString();
     if (fileType != expectedFileType) {
-        errorString = obkJsonTr("Incorrect file type key expected:%1 actual:%2").arg(expectedFileType, fileType);
+        // A message quotes no more of the file than a reader needs to recognise it.
+        const QString actual = fileType.size() > 32 ? fileType.left(32) + QStringLiteral("…") : fileType;
+        errorString = obkJsonTr("Incorrect file type key expected:%1 actual:%2").arg(expectedFileType, actual);
         return false;
     }
     version = object.value(QStringLiteral("version")).toInt();

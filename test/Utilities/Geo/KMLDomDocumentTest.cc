@@ -149,7 +149,9 @@ private slots:
             second, {QGeoCoordinate(47.0, 8.0, 1.0), QGeoCoordinate(47.1, 8.1), QGeoCoordinate(47.2, 8.2, 3.0)}, QStringLiteral("absolute"));
         QCOMPARE(childNames(line), (QStringList{QStringLiteral("extrude"), QStringLiteral("tessellate"), QStringLiteral("altitudeMode"),
                                                 QStringLiteral("coordinates")}));
+        QCOMPARE(childText(line, QStringLiteral("extrude")), QStringLiteral("1"));
         QCOMPARE(childText(line, QStringLiteral("tessellate")), QStringLiteral("1"));
+        QCOMPARE(childText(line, QStringLiteral("altitudeMode")), QStringLiteral("absolute"));
         QCOMPARE(childText(line, QStringLiteral("coordinates")),
                  QStringLiteral("8.0000000,47.0000000,1.00\n8.1000000,47.1000000,0.00\n8.2000000,47.2000000,3.00\n"));
 
