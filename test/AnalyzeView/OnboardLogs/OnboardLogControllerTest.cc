@@ -172,11 +172,24 @@ void OnboardLogControllerTest::ardupilotListAndDownload()
     for (const char *name : {"log_3_2020-5-7-09-05-01.bin", "log_3_2020-5-7-09-05-01_1.bin"}) {
         copter->setSelected(true);
         QCOMPARE(_controller->selectedCount(), 1);
+        // The share written, from nothing to the whole, rising beside the status text.
+        QList<double> progress;
+        const QMetaObject::Connection watch = connect(copter, &OBKOnboardLogEntry::progressChanged, this,
+                                                      [&] { progress.append(copter->progress()); });
         _controller->download(downloads);
         QVERIFY(_controller->downloadingLogs());
         QVERIFY(!_vehicle->vehicle()->vehicleLinkManager()->communicationLostEnabled());
         QVERIFY(runUntil([&] { return !_controller->downloadingLogs(); }));
+        disconnect(watch);
         QCOMPARE(copter->status(), QStringLiteral("Downloaded"));
+        QVERIFY2(progress.size() > 10, qPrintable(QString::number(progress.size())));
+        QCOMPARE(progress.last(), 1.0);
+        QCOMPARE(copter->progress(), 1.0);
+        // From the first pieces on (a second download of the same log starts again from nothing).
+        QVERIFY(progress.first() < 0.1);
+        for (qsizetype i = 1; i < progress.size(); ++i) {
+            QVERIFY(progress.at(i) > progress.at(i - 1));
+        }
         QVERIFY2(readAll(QDir(downloads).filePath(QLatin1String(name))) == readAll(kCopter), name);
         QVERIFY(_vehicle->vehicle()->vehicleLinkManager()->communicationLostEnabled());
     }
