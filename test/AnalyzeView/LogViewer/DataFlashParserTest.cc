@@ -344,6 +344,9 @@ void DataFlashParserTest::untimedLog()
     QVERIFY(result.series.isEmpty());
     QVERIFY(result.plottableFields.isEmpty());
     QVERIFY(result.availableFields.contains("NOTM.V") && result.availableFields.contains("NOTM.W"));
+    // No message names the firmware: its version stays unknown, not 0.0.
+    QCOMPARE(result.firmwareMajor, -1);
+    QCOMPARE(result.firmwareMinor, -1);
 }
 
 void DataFlashParserTest::cancelledWalk()

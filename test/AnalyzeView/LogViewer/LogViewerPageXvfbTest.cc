@@ -1,3 +1,5 @@
+#include "Comms/LogReplayLink.h"
+#include "Comms/LogReplayLinkController.h"
 #include "QmlControls/OBKFileDialogController.h"
 #include "QmlControls/OBKPalette.h"
 #include "Settings/AppSettings.h"
@@ -10,6 +12,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QHash>
+#include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QFont>
 #include <QtGui/QFontMetricsF>
@@ -345,6 +348,17 @@ void LogViewerPageXvfbTest::telemetryLogShowsMessageView()
     QVERIFY(shown(QStringLiteral("mavlinkMessageViewPage")));
     QVERIFY(shown(QStringLiteral("logViewerReplayPlay")));
     screenshot(QStringLiteral("tlog-message-view"));
+
+    // Clearing during the replay ends it: its link is disconnected, not only forgotten.
+    auto *replay = page->findChild<LogReplayLinkController *>();
+    QVERIFY(replay);
+    const QPointer<LogReplayLink> link = replay->link();
+    QVERIFY(link);
+    QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), kWaitMs);
+    QVERIFY(clickShown(QStringLiteral("logViewerClear")));
+    QTRY_VERIFY_WITH_TIMEOUT(!link || !link->isConnected(), kWaitMs);
+    QVERIFY(!replay->link());
+    QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("logViewerReplayPlay"))->isVisible(), kWaitMs);
 }
 
 // Damaged logs (made at build time from a sample) opened with "Open .ulg": each loads with
