@@ -32,6 +32,7 @@ private slots:
     void silenceLeavesTheListEmpty();
     void ardupilotEntryOfSizeZeroNotListed();
     void vehicleGoneMidDownload();
+    void dataAtTheEndOfTheLog();
     void emptyLogCompletesAtOnce();
     void sortingPutsDatedLogsFirst();
     void ftpWalkAndDownload();
@@ -284,6 +285,33 @@ void OnboardLogControllerTest::vehicleGoneMidDownload()
     QVERIFY(QDir(downloads).entryList(QDir::Files).isEmpty());
     QVERIFY(_vehicle->vehicle()->vehicleLinkManager()->communicationLostEnabled());
     QVERIFY(_vehicle->fieldsAtPeer(QStringLiteral("LOG_REQUEST_DATA")).size() > 5);
+}
+
+// A piece at the log's very end is taken; one a bin past it marks the log "Error", and the
+// download goes on.
+void OnboardLogControllerTest::dataAtTheEndOfTheLog()
+{
+    const QString path = _dir.filePath("two-bins.bin");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(180, 'b'));
+    file.close();
+    QVERIFY(start({QJsonObject{{"id", 1}, {"file", path}, {"time", kMay2020}}}));
+    QVERIFY(list());
+    entry(0)->setSelected(true);
+    _vehicle->peer().command({{"do", "logs"}, {"silent", true}});
+    const QString downloads = _dir.filePath("end");
+    QVERIFY(QDir().mkpath(downloads));
+    _controller->download(downloads);
+    QVERIFY(_controller->downloadingLogs());
+    const QByteArray piece(90, 'e');
+    const auto *bytes = reinterpret_cast<const uint8_t *>(piece.constData());
+    _controller->_logData(180, 1, 90, bytes);
+    QVERIFY(_controller->downloadingLogs());
+    QVERIFY(entry(0)->status() != QLatin1String("Error"));
+    _controller->_logData(270, 1, 90, bytes);
+    QCOMPARE(entry(0)->status(), QStringLiteral("Error"));
+    QVERIFY(_controller->downloadingLogs());
 }
 
 void OnboardLogControllerTest::emptyLogCompletesAtOnce()
