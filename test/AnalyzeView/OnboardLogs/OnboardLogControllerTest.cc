@@ -528,14 +528,17 @@ void OnboardLogControllerTest::ftpTransferRate()
     // Sooner than 500 ms after the start: no rate yet.
     _controller->_ftpDownloadProgress(0.1F);
     QCOMPARE(big->status(), QStringLiteral("Downloading"));
+    QCOMPARE(big->progress(), 0.0);
     // 600 kB in 0.5 s: 1.2 MB/s, of which the smoothed rate takes a twentieth.
     _vehicle->clock().advance(500);
     _controller->_ftpDownloadProgress(0.5F);
     QCOMPARE(big->status(), QStringLiteral("%1 (%2/s)").arg(formatByteSize(600000), formatByteSize(60000)));
+    QCOMPARE(big->progress(), 0.5);
     // A smaller value only moves the byte mark back; the timer runs on.
     _vehicle->clock().advance(500);
     _controller->_ftpDownloadProgress(0.25F);
     QCOMPARE(big->status(), QStringLiteral("%1 (%2/s)").arg(formatByteSize(600000), formatByteSize(60000)));
+    QCOMPARE(big->progress(), 0.5);
     // 300 kB over the 0.5 s since the last update: 600 kB/s blended into 60 kB/s.
     _controller->_ftpDownloadProgress(0.5F);
     QCOMPARE(big->status(), QStringLiteral("%1 (%2/s)").arg(formatByteSize(600000), formatByteSize(87000)));
