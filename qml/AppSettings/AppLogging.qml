@@ -45,9 +45,19 @@ Item {
     // The widest text each column has shown so far, margins included (the message column takes
     // the rest). Widths in characters cut the fixed-width texts: even the time lost its last digit,
     // and most categories and source files their ends. A column widens to fit, never narrows, up
-    // to _maxFitWidth; beyond that its texts are cut with an ellipsis.
+    // to its bound; beyond that its texts are cut with an ellipsis. The category column's bound
+    // holds the longest category name this program has (56 characters) in the cells' fixed-width
+    // font: 40 default character widths, narrower than the fixed font's, cut names of 32.
     property var _fitWidths: [0, 0, 0, 0]
     readonly property real _maxFitWidth: _w * 40
+    readonly property real _maxCategoryWidth: _fixedMetrics.advanceWidth * 60
+
+    TextMetrics {
+        id: _fixedMetrics
+        font.family: ScreenTools.fixedFontFamily
+        font.pointSize: ScreenTools.defaultFontPointSize
+        text: "M"
+    }
 
     OBKPalette { id: _palette; colorGroupEnabled: true }
 
@@ -77,7 +87,8 @@ Item {
     }
 
     function _fitColumn(column, textWidth) {
-        const wanted = Math.min(_maxFitWidth, Math.ceil(textWidth + _cellMargin * 2))
+        const wanted = Math.min(column === 1 ? Math.max(_maxFitWidth, _maxCategoryWidth) : _maxFitWidth,
+                                Math.ceil(textWidth + _cellMargin * 2))
         if (column === 0 || wanted <= _fitWidths[column]) {
             return
         }

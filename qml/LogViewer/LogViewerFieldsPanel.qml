@@ -45,12 +45,23 @@ ColumnLayout {
 
     spacing: ScreenTools.defaultFontPixelHeight / 4
 
-    OBKLabel {
-        // The panel is narrow: the counts wrap inside it rather than run under the chart's bars.
+    // The panel is narrow: the counts move to a second line whole, each with its label. Wrapped
+    // as one text, a line could end at "Events:" and leave its number on the next.
+    Flow {
         Layout.fillWidth: true
-        wrapMode: Text.WordWrap
-        text: qsTr("Fields: %1  Parameters: %2  Events: %3").arg(parser.plottableFields.length)
-                  .arg(parser.parameters.length).arg(parser.events.length)
+        spacing: ScreenTools.defaultFontPixelWidth * 1.5
+        Repeater {
+            model: [
+                { name: "logViewerFieldCount", text: qsTr("Fields: %1").arg(root.parser.plottableFields.length) },
+                { name: "logViewerParameterCount", text: qsTr("Parameters: %1").arg(root.parser.parameters.length) },
+                { name: "logViewerEventCount", text: qsTr("Events: %1").arg(root.parser.events.length) }
+            ]
+            OBKLabel {
+                required property var modelData
+                objectName: modelData.name
+                text: modelData.text
+            }
+        }
     }
 
     RowLayout {

@@ -1,17 +1,20 @@
 .pragma library
 
-// Elapsed seconds as h:mm:ss, m:ss or "12s", with the given decimals on the seconds.
+// Elapsed seconds as h:mm:ss, m:ss or "12s", with the given decimals on the seconds. Rounded
+// once, in whole units of the last decimal, before hours and minutes are split off: rounding the
+// seconds left over gave "1:60" for 119.7 s, as a round-up could not carry into the minutes.
 function elapsed(seconds, decimals) {
     const negative = seconds < 0
-    let rest = Math.abs(seconds)
-    const hours = Math.floor(rest / 3600)
-    rest -= hours * 3600
-    const minutes = Math.floor(rest / 60)
-    rest -= minutes * 60
-    let secs = rest.toFixed(decimals)
+    const scale = Math.pow(10, decimals)
+    let units = Math.round(Math.abs(seconds) * scale)
+    const hours = Math.floor(units / (3600 * scale))
+    units -= hours * 3600 * scale
+    const minutes = Math.floor(units / (60 * scale))
+    units -= minutes * 60 * scale
+    let secs = (units / scale).toFixed(decimals)
     const sign = negative ? "-" : ""
     if (hours > 0 || minutes > 0) {
-        if (rest < 10) {
+        if (units < 10 * scale) {
             secs = "0" + secs
         }
         if (hours > 0) {
@@ -34,8 +37,10 @@ function decimalsFor(span, pixelWidth) {
     return 0
 }
 
+// Set, and not before the epoch. The epoch itself is a valid origin: logs stamped from it (a
+// simulated vehicle's) give exactly that, and were shown with no start time at all.
 function validStartTime(startTime) {
-    return !!startTime && !isNaN(startTime.getTime()) && startTime.getTime() > 0
+    return !!startTime && !isNaN(startTime.getTime()) && startTime.getTime() >= 0
 }
 
 // The local clock time of the log's start plus elapsed seconds.

@@ -12,6 +12,7 @@
 #include "Settings/MavlinkSettings.h"
 #include "Settings/SettingsTestHelpers.h"
 #include "Utilities/Logging/LogManager.h"
+#include "Utilities/Logging/LogModel.h"
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/Vehicle.h"
 
@@ -44,6 +45,7 @@ private slots:
     void flyViewSectionsAndActionRows();
     void forwardingHostFollowsTheSwitch();
     void logViewerOpensTheCategoriesDialog();
+    void logViewerShowsLongCategoriesWhole();
 
 private:
     static constexpr const char *envFlag = "OBK_SETTINGS_VIEW_ON_DISPLAY";
@@ -361,6 +363,62 @@ void SettingsViewXvfbTest::logViewerOpensTheCategoriesDialog()
     QDir().mkpath(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts"));
     (void) OBKTest::waitForFrameSwap(_window.get(), 10000);
     QVERIFY(_window->grabWindow().save(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/settings-logging-categories.png")));
+}
+
+// The App Log Viewer at 1280x720: the category column holds the program's longest category
+// names whole (they were cut to "QtLocationPlugin.QGeoTiledMapRe...").
+void SettingsViewXvfbTest::logViewerShowsLongCategoriesWhole()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "SettingsViewXvfbTest");
+        return;
+    }
+    LogManager logManager;
+    const QStringList categories{QStringLiteral("QtLocationPlugin.QGeoTiledMapReplyOBK"),
+                                 QStringLiteral("RemoteControl.RemoteControlCalibrationController:verbose")};
+    for (const QString &category : categories) {
+        LogEntry entry;
+        entry.timestamp = QDateTime(QDate(2026, 12, 19), QTime(14, 4, 12));
+        entry.level = LogEntry::Warning;
+        entry.category = category;
+        entry.message = QStringLiteral("Tile fetch failed");
+        entry.formatted = LogEntry::formatRecord(entry.timestamp, entry.level, entry.category, entry.message);
+        logManager._handleEntry(entry);
+    }
+    logManager.model()->_flushPending();
+    _window.reset(XvfbRun::createMainWindow(_engine));
+    QVERIFY(_window);
+    _window->resize(1280, 720);
+    QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+    QQuickItem *root = _window->contentItem();
+    const auto clickVisible = [this, root](const QString &name) {
+        return XvfbRun::clickWhenStill(_window.get(), [root, name] { return XvfbRun::findVisible(root, name); }, 10000);
+    };
+    QVERIFY(clickVisible(QStringLiteral("viewSelectButton")));
+    QVERIFY(clickVisible(QStringLiteral("selectView_settings")));
+    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("settingsPage_General")), 10000);
+    QQuickItem *pageButton = find(QStringLiteral("settingsButton_App Log Viewer"));
+    QVERIFY(pageButton);
+    for (QQuickItem *up = pageButton->parentItem(); up; up = up->parentItem()) {
+        if (up->inherits("QQuickFlickable")) {
+            auto *content = up->property("contentItem").value<QQuickItem *>();
+            const qreal top = pageButton->mapToItem(content, QPointF()).y();
+            const qreal end = qMax(0.0, up->property("contentHeight").toReal() - up->height());
+            up->setProperty("contentY", qBound(0.0, top - up->height() / 3, end));
+            break;
+        }
+    }
+    QVERIFY(clickVisible(QStringLiteral("settingsButton_App Log Viewer")));
+    QQuickItem *page = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((page = XvfbRun::findVisible(root, QStringLiteral("settingsPage_AppLogViewer"))), 10000);
+    for (const QString &category : categories) {
+        QQuickItem *cell = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((cell = XvfbRun::findVisible(page, QString(), category)), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(!cell->property("truncated").toBool(), qPrintable(category), 10000);
+    }
+    QDir().mkpath(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts"));
+    (void) OBKTest::waitForFrameSwap(_window.get(), 10000);
+    QVERIFY(_window->grabWindow().save(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/settings-app-log-long-categories.png")));
 }
 
 OBK_REGISTER_TEST(SettingsViewXvfbTest);

@@ -191,7 +191,18 @@ void AnalyzeViewXvfbTest::onboardLogsListedAndDownloaded()
     QVERIFY(clickShown(QStringLiteral("onboardLogDownload")));
     QQuickItem *status = find(QStringLiteral("onboardLogStatus_1"));
     QVERIFY(status);
+    // The 2.3 MB log comes in 90-byte pieces: a bar beside its status shows how far it is.
+    QQuickItem *bar = nullptr;
+    QVERIFY(advanceUntil([&] {
+        bar = XvfbRun::findVisible(list, QStringLiteral("onboardLogProgress_1"));
+        return bar && bar->property("value").toDouble() > 0.3;
+    }, 120000));
+    QVERIFY(bar->property("value").toDouble() < 1.0);
+    QVERIFY(bar->width() > page->width() * 0.1);
+    QVERIFY(status->property("text").toString().endsWith(QLatin1String("/s)")));
+    screenshot(QStringLiteral("onboard-logs-progress"));
     QVERIFY(advanceUntil([&] { return status->property("text").toString() == QLatin1String("Downloaded"); }, 120000));
+    QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), kWaitMs);
     const QStringList files = QDir(downloads).entryList(QDir::Files);
     QCOMPARE(files.size(), 1);
     QFile written(QDir(downloads).filePath(files.first()));

@@ -35,6 +35,7 @@ private slots:
     void newRecordsFollowedOnlyAfterShowLatest();
     void columnWidths_data();
     void columnWidths();
+    void longCategoriesShownWhole();
     void saveProposesTheFormatsSuffix_data();
     void saveProposesTheFormatsSuffix();
 
@@ -273,6 +274,42 @@ void AppLoggingTest::columnWidths()
     const int rest = qRound(_page->width()) - dragged - expected.at(2) - expected.at(3);
     QTRY_COMPARE_WITH_TIMEOUT(widths(), (QList<int>{qMax(qRound(40 * c), rest), dragged, expected.at(2), expected.at(3)}),
                               5000);
+}
+
+// The category column widens to the longest category names the program has, in the cells'
+// fixed-width font, at the page's usual width and at 1280 pixels.
+void AppLoggingTest::longCategoriesShownWhole()
+{
+    const QStringList categories{QStringLiteral("QtLocationPlugin.QGeoTiledMapReplyOBK"),
+                                 QStringLiteral("RemoteControl.RemoteControlCalibrationController:verbose")};
+    for (const QString &category : categories) {
+        LogEntry e = entry(LogEntry::Info, QStringLiteral("tile reply"));
+        e.category = category;
+        e.formatted = LogEntry::formatRecord(e.timestamp, e.level, e.category, e.message);
+        _manager->_handleEntry(e);
+    }
+    _manager->model()->_flushPending();
+    QVERIFY(showPage());
+    for (const int width : {1000, 1280}) {
+        _page->setWidth(width);
+        _fixture->view()->resize(width, 500);
+        for (const QString &category : categories) {
+            QQuickItem *cell = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                         QList<QQuickItem *> items{_page};
+                                         while (!items.isEmpty() && !cell) {
+                                             QQuickItem *item = items.takeFirst();
+                                             if (item->property("text").toString() == category && item->isVisible()) {
+                                                 cell = item;
+                                             }
+                                             items += item->childItems();
+                                         }
+                                         return cell != nullptr;
+                                     }()),
+                                     5000);
+            QTRY_VERIFY2_WITH_TIMEOUT(!cell->property("truncated").toBool(), qPrintable(category), 5000);
+        }
+    }
 }
 
 void AppLoggingTest::saveProposesTheFormatsSuffix_data()

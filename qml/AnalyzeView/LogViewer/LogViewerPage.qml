@@ -177,9 +177,13 @@ AnalyzePage {
                 text: controller.currentLogPath !== "" ? controller.currentLogPath.replace(/^.*[\\/]/, "") : qsTr("No log selected")
                 textFormat: Text.PlainText
             }
+            // When the first record was written: a log stamped from the Unix epoch (a simulated
+            // vehicle's) has its time origin at the epoch itself, far from its flight.
             OBKLabel {
+                objectName: "logViewerStartTime"
                 text: qsTr("Start time:") + " " + (root.startTimeValid
-                      ? parser.startTime.toLocaleString(Qt.locale(), Locale.ShortFormat) : qsTr("N/A"))
+                      ? new Date(parser.startTime.getTime() + Math.max(0, parser.minTimestamp) * 1000)
+                            .toLocaleString(Qt.locale(), Locale.ShortFormat) : qsTr("N/A"))
             }
             OBKLabel {
                 visible: parser.detectedVehicleType !== ""

@@ -95,9 +95,22 @@ AnalyzePage {
                 OBKLabel { Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 10; text: object.sizeStr }
                 OBKLabel {
                     objectName: "onboardLogStatus_" + object.id
-                    Layout.fillWidth: true
+                    Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 20
+                    Layout.fillWidth: !progressBar.visible
                     text: object.status
                     textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                }
+                // A long download over the log messages takes minutes: the share written so far.
+                OBKProgressBar {
+                    id: progressBar
+                    objectName: "onboardLogProgress_" + object.id
+                    Layout.fillWidth: true
+                    Layout.rightMargin: ScreenTools.defaultFontPixelWidth
+                    visible: root._controller.downloadingLogs && object.progress > 0 && object.progress < 1
+                    from: 0
+                    to: 1
+                    value: object.progress
                 }
             }
 

@@ -406,6 +406,7 @@ void OnboardLogController::_ftpDownloadEntry(OBKOnboardLogEntry *entry)
     _ftpRate = 0;
     _ftpProgressMsecs = OBKClock::nowMsecs();
     entry->setStatus(logTr("Downloading"));
+    entry->setProgress(0.0);
 
     QString name = entry->ftpPath().section(QLatin1Char('/'), -1);
     if (name.isEmpty()) {
@@ -471,6 +472,7 @@ void OnboardLogController::_ftpDownloadProgress(float value)
     _ftpLastBytes = bytes;
     _ftpProgressMsecs = OBKClock::nowMsecs();
     _ftpCurrent->setStatus(QStringLiteral("%1 (%2/s)").arg(formatByteSize(bytes), formatByteSize(quint64(_ftpRate))));
+    _ftpCurrent->setProgress(double(std::clamp(value, 0.0F, 1.0F)));
 }
 
 void OnboardLogController::_ftpDownloadComplete(const QString &file, const QString &errorMsg)
@@ -480,6 +482,7 @@ void OnboardLogController::_ftpDownloadComplete(const QString &file, const QStri
     }
     if (errorMsg.isEmpty()) {
         _ftpCurrent->setStatus(logTr("Downloaded"));
+        _ftpCurrent->setProgress(1.0);
         qCDebug(OnboardLogControllerLog) << "ftp: download complete" << file;
     } else {
         _ftpCurrent->setStatus(logTr("Error"));
@@ -742,6 +745,7 @@ void OnboardLogController::_downloadNextSelected()
         // Nothing to ask for in an empty log: it is done once its file exists.
         if (_downloadData->entry->size() == 0) {
             _downloadData->entry->setStatus(logTr("Downloaded"));
+            _downloadData->entry->setProgress(1.0);
             continue;
         }
         _heardUseful();
@@ -804,6 +808,7 @@ bool OnboardLogController::_prepareLogDownload()
     }
     data->bins = QBitArray(static_cast<qsizetype>(data->numBins()), false);
     data->rateStartMsecs = OBKClock::nowMsecs();
+    entry->setProgress(0.0);
     _downloadData = std::move(data);
     return true;
 }
@@ -864,6 +869,7 @@ void OnboardLogController::_logData(uint32_t ofs, uint16_t id, uint8_t count, co
 
     if (download.logComplete()) {
         download.entry->setStatus(logTr("Downloaded"));
+        download.entry->setProgress(1.0);
         _downloadNextSelected();
     } else if (download.chunkComplete()) {
         download.advanceChunk();
@@ -920,6 +926,7 @@ void OnboardLogController::_updateTransferStatus()
     }
     download.entry->setStatus(QStringLiteral("%1 (%2/s)").arg(formatByteSize(download.written),
                                                              formatByteSize(quint64(download.rate))));
+    download.entry->setProgress(download.entry->size() == 0 ? 1.0 : double(download.written) / double(download.entry->size()));
     download.statusBytes = download.written;
 }
 

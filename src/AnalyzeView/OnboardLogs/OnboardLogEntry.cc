@@ -64,3 +64,11 @@ void OBKOnboardLogEntry::setReceived(bool received)
         emit receivedChanged();
     }
 }
+
+void OBKOnboardLogEntry::setProgress(double progress)
+{
+    if (_progress != progress) {
+        _progress = progress;
+        emit progressChanged();
+    }
+}

@@ -16,6 +16,8 @@ class OBKOnboardLogEntry : public QObject
     Q_PROPERTY(bool received READ received NOTIFY receivedChanged)
     Q_PROPERTY(bool selected READ selected WRITE setSelected NOTIFY selectedChanged)
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    // The share of the log written while it downloads, 0 to 1; 1 once downloaded.
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
 
 public:
     OBKOnboardLogEntry(uint id, const QDateTime &time, quint64 size, bool received, QObject *parent = nullptr);
@@ -28,6 +30,7 @@ public:
     bool received() const { return _received; }
     bool selected() const { return _selected; }
     QString status() const { return _status; }
+    double progress() const { return _progress; }
 
     void setSelected(bool selected);
     void setStatus(const QString &status);
@@ -35,6 +38,7 @@ public:
     void setSize(quint64 size);
     void setTime(const QDateTime &time);
     void setReceived(bool received);
+    void setProgress(double progress);
     // The file's path on the vehicle when the list came over FTP; empty otherwise.
     QString ftpPath() const { return _ftpPath; }
     void setFtpPath(const QString &path) { _ftpPath = path; }
@@ -46,6 +50,7 @@ signals:
     void receivedChanged();
     void selectedChanged();
     void statusChanged();
+    void progressChanged();
 
 private:
     uint _id = 0;
@@ -54,5 +59,6 @@ private:
     bool _received = false;
     bool _selected = false;
     QString _status = QStringLiteral("Pending");
+    double _progress = 0.0;
     QString _ftpPath;
 };

@@ -30,6 +30,8 @@ private slots:
     void cancelledWalk();
     void openFailures_data();
     void openFailures();
+    void prefixedLog_data();
+    void prefixedLog();
     void hostileFiles();
     void gpsStartTime_data();
     void gpsStartTime();
@@ -342,6 +344,9 @@ void DataFlashParserTest::untimedLog()
     QVERIFY(result.series.isEmpty());
     QVERIFY(result.plottableFields.isEmpty());
     QVERIFY(result.availableFields.contains("NOTM.V") && result.availableFields.contains("NOTM.W"));
+    // No message names the firmware: its version stays unknown, not 0.0.
+    QCOMPARE(result.firmwareMajor, -1);
+    QCOMPARE(result.firmwareMinor, -1);
 }
 
 void DataFlashParserTest::cancelledWalk()
@@ -378,6 +383,65 @@ void DataFlashParserTest::openFailures()
     QCOMPARE(result.errorMessage, error);
     QCOMPARE(DataFlashParser::parseFile(dir.filePath("missing.bin"), {}, nullptr).errorMessage,
              QStringLiteral("Failed to open file"));
+}
+
+// A log behind bytes of something else is read from its first record, with a notice; only a
+// bounded prefix is searched, and bytes that merely hold a header are no log.
+void DataFlashParserTest::prefixedLog_data()
+{
+    QTest::addColumn<QByteArray>("prefix");
+    QTest::addColumn<int>("suffixBytes"); // of random bytes instead of the log; 0: the real log
+    QTest::addColumn<QString>("warning");  // empty: refused
+
+    QRandomGenerator random(114);
+    const auto noise = [&random](qsizetype n) {
+        QByteArray bytes(n, Qt::Uninitialized);
+        for (char &c : bytes) {
+            c = static_cast<char>(random.bounded(256));
+        }
+        return bytes;
+    };
+    QTest::newRow("64 bytes of noise") << noise(64) << 0 << "Skipped 64 bytes before the first record: they are no part of the log";
+    // A header and an FMT id without a plausible record behind them are passed over.
+    QTest::newRow("a stray FMT header in the prefix")
+        << QByteArray("!\xA3\x95\x80\x05\x20????ZZZZ", 13) + QByteArray(77, 'x') + QByteArray("\xA3\x95", 2) + noise(9)
+        << 0 << "Skipped 101 bytes before the first record: they are no part of the log";
+    QTest::newRow("at the bound") << noise(65536) << 0 << "Skipped 65536 bytes before the first record: they are no part of the log";
+    QTest::newRow("past the bound") << noise(65537) << 0 << QString();
+    QTest::newRow("noise only") << noise(3) << 1 << QString();
+}
+
+void DataFlashParserTest::prefixedLog()
+{
+    QFETCH(QByteArray, prefix);
+    QFETCH(int, suffixBytes);
+    QFETCH(QString, warning);
+    const QByteArray clean = readSample("copter-4.7-sitl-flight.bin");
+    QVERIFY(!clean.isEmpty());
+    QByteArray body = clean;
+    if (suffixBytes > 0) {
+        // As much noise as the log has bytes, with every byte value present many times.
+        QRandomGenerator random(119);
+        for (char &c : body) {
+            c = static_cast<char>(random.bounded(256));
+        }
+    }
+    const LogParseResult result = parse(prefix + body);
+    if (warning.isEmpty()) {
+        QVERIFY(!result.ok);
+        QCOMPARE(result.errorMessage, QStringLiteral("File does not appear to be a DataFlash log (invalid header)"));
+        return;
+    }
+    QVERIFY2(result.ok, qPrintable(result.errorMessage));
+    QCOMPARE(result.warningMessage, warning);
+    const LogParseResult whole = parse(clean);
+    QCOMPARE(whole.warningMessage, QString());
+    QCOMPARE(result.sampleCount, whole.sampleCount);
+    QCOMPARE(result.plottableFields, whole.plottableFields);
+    QCOMPARE(result.parameters, whole.parameters);
+    QCOMPARE(result.modeSegments, whole.modeSegments);
+    QCOMPARE(result.startTime, whole.startTime);
+    QCOMPARE(result.series.value("ATT.Roll"), whole.series.value("ATT.Roll"));
 }
 
 void DataFlashParserTest::hostileFiles()

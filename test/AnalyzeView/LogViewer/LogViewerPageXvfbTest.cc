@@ -1,3 +1,5 @@
+#include "Comms/LogReplayLink.h"
+#include "Comms/LogReplayLinkController.h"
 #include "QmlControls/OBKFileDialogController.h"
 #include "QmlControls/OBKPalette.h"
 #include "Settings/AppSettings.h"
@@ -8,7 +10,10 @@
 #include "common/OBKTestMain.h"
 #include "common/XvfbRun.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QHash>
+#include <QtCore/QPointer>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QFont>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QImage>
@@ -38,6 +43,9 @@ private slots:
     void telemetryReplayRefusedWithVehicle();
     void telemetryLogShowsMessageView();
     void damagedLogNotice();
+    void prefixedDataFlashLogNotice();
+    void damagedLogModeBar();
+    void simulatedPx4LogHeader();
 
 private:
     static constexpr const char *envFlag = "OBK_LOG_VIEWER_PAGE_ON_DISPLAY";
@@ -49,6 +57,9 @@ private:
     int listCount(const QString &name) const;
     // Types into the field panel's search, replacing what was there.
     bool search(const QString &text);
+    // From the main window to the log viewer, then the log given to the file dialog of one of
+    // its open buttons; the page once the log is loaded, or null.
+    QQuickItem *openByButton(const QString &button, const QString &path);
 
     std::unique_ptr<PeerVehicleFixture> _vehicle;
 };
@@ -337,6 +348,17 @@ void LogViewerPageXvfbTest::telemetryLogShowsMessageView()
     QVERIFY(shown(QStringLiteral("mavlinkMessageViewPage")));
     QVERIFY(shown(QStringLiteral("logViewerReplayPlay")));
     screenshot(QStringLiteral("tlog-message-view"));
+
+    // Clearing during the replay ends it: its link is disconnected, not only forgotten.
+    auto *replay = page->findChild<LogReplayLinkController *>();
+    QVERIFY(replay);
+    const QPointer<LogReplayLink> link = replay->link();
+    QVERIFY(link);
+    QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), kWaitMs);
+    QVERIFY(clickShown(QStringLiteral("logViewerClear")));
+    QTRY_VERIFY_WITH_TIMEOUT(!link || !link->isConnected(), kWaitMs);
+    QVERIFY(!replay->link());
+    QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("logViewerReplayPlay"))->isVisible(), kWaitMs);
 }
 
 // Damaged logs (made at build time from a sample) opened with "Open .ulg": each loads with
@@ -379,6 +401,117 @@ void LogViewerPageXvfbTest::damagedLogNotice()
         QTRY_COMPARE_WITH_TIMEOUT(find(QStringLiteral("logViewerChart"))->property("lineCount").toInt(), 1, kWaitMs);
         screenshot(QStringLiteral("damaged-%1").arg(QLatin1String(name)));
     }
+}
+
+QQuickItem *LogViewerPageXvfbTest::openByButton(const QString &button, const QString &path)
+{
+    if (!openWindow() || !clickShown(QStringLiteral("viewSelectButton")) || !clickShown(QStringLiteral("selectView_analyze"))
+        || !clickShown(QStringLiteral("analyzePageButton_0"))) {
+        return nullptr;
+    }
+    QQuickItem *page = shown(QStringLiteral("logViewerPage"));
+    if (!page) {
+        return nullptr;
+    }
+    QObject *controller = page->property("controller").value<QObject *>();
+    QObject *parser = page->property("parser").value<QObject *>();
+    OBKFileDialogController::setTestNextFile(path);
+    if (!clickShown(button) || !QTest::qWaitFor([&] {
+            return controller->property("currentLogPath").toString() == path && parser->property("parseComplete").toBool();
+        }, kWaitMs)) {
+        return nullptr;
+    }
+    return page;
+}
+
+// A real log behind 64 bytes of something else opens from its first record, with a notice that
+// bytes were skipped above the chart.
+void LogViewerPageXvfbTest::prefixedDataFlashLogNotice()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QFile clean(QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/samples/ardupilot-dataflash/copter-4.7-sitl-flight.bin"));
+    QVERIFY(clean.open(QIODevice::ReadOnly));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile prefixed(dir.filePath(QStringLiteral("prefixed.bin")));
+    QVERIFY(prefixed.open(QIODevice::WriteOnly));
+    prefixed.write(QByteArray(64, 'P') + clean.readAll());
+    prefixed.close();
+
+    QQuickItem *page = openByButton(QStringLiteral("logViewerOpenBin"), prefixed.fileName());
+    QVERIFY(page);
+    QQuickItem *notice = shown(QStringLiteral("logViewerWarning"));
+    QVERIFY(notice);
+    QCOMPARE(notice->property("text").toString(),
+             QStringLiteral("Skipped 64 bytes before the first record: they are no part of the log"));
+    QVERIFY(search(QStringLiteral("att.roll")));
+    QVERIFY(clickShown(QStringLiteral("logViewerField_ATT.Roll")));
+    QTRY_COMPARE_WITH_TIMEOUT(find(QStringLiteral("logViewerChart"))->property("lineCount").toInt(), 1, kWaitMs);
+    QVERIFY(find(QStringLiteral("logViewerBarModes"))->isVisible());
+    screenshot(QStringLiteral("prefixed-dataflash"));
+}
+
+// The damaged ULog (a format that is no UTF-8, on a simulated vehicle's log) shows its modes
+// where their records are: from the first vehicle status to the log's end, and the cursor, in
+// the middle of the log after loading, names the mode there.
+void LogViewerPageXvfbTest::damagedLogModeBar()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QQuickItem *page = openByButton(QStringLiteral("logViewerOpenUlg"),
+                                    QStringLiteral(OBK_DAMAGED_EPOCH_LOGS_DIR "/bad-utf8-format.ulg"));
+    QVERIFY(page);
+    QVERIFY(shown(QStringLiteral("logViewerWarning")));
+    QObject *parser = page->property("parser").value<QObject *>();
+    const QVariantList segments = parser->property("modeSegments").toList();
+    QVERIFY(!segments.isEmpty());
+    const double minimum = parser->property("minTimestamp").toDouble();
+    const double maximum = parser->property("maxTimestamp").toDouble();
+    // The simulated vehicle's 31 s log: its status from the first tenth of a second on.
+    const double covered = segments.last().toMap().value("end").toDouble() - segments.first().toMap().value("start").toDouble();
+    QVERIFY2(covered > (maximum - minimum) * 0.95, qPrintable(QString::number(covered)));
+    QQuickItem *bar = shown(QStringLiteral("logViewerBarModes"));
+    QVERIFY(bar);
+    // The cursor sits in the middle of the log after loading: its pop-up names the mode there.
+    QQuickItem *row = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((row = XvfbRun::findVisible(page, QStringLiteral("logViewerCursorRow"))), kWaitMs);
+    QVERIFY2(row->property("text").toString().startsWith(QLatin1String("Mode: ")) && row->property("text").toString().size() > 6,
+             qPrintable(row->property("text").toString()));
+    screenshot(QStringLiteral("damaged-mode-bar"));
+}
+
+// A simulated vehicle's PX4 log is stamped from the Unix epoch: the header gives the date of its
+// first record, and the counts beside the fields each stay on one line with their labels.
+void LogViewerPageXvfbTest::simulatedPx4LogHeader()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QQuickItem *page = openByButton(QStringLiteral("logViewerOpenUlg"),
+                                    QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/samples/px4-ulog/sample_px4_events.ulg"));
+    QVERIFY(page);
+    _window->resize(1280, 720);
+    QTRY_COMPARE_WITH_TIMEOUT(_window->contentItem()->width(), 1280.0, kWaitMs);
+    QObject *parser = page->property("parser").value<QObject *>();
+    const QDateTime first = parser->property("startTime").toDateTime().addMSecs(
+        qint64(parser->property("minTimestamp").toDouble() * 1000));
+    QCOMPARE(first.toUTC().date(), QDate(2024, 3, 18));
+    QCOMPARE(find(QStringLiteral("logViewerStartTime"))->property("text").toString(),
+             QStringLiteral("Start time: ") + QLocale().toString(first.toLocalTime(), QLocale::ShortFormat));
+    QQuickItem *panel = shown(QStringLiteral("logViewerFieldsPanel"));
+    QVERIFY(panel);
+    for (const char *name : {"logViewerFieldCount", "logViewerParameterCount", "logViewerEventCount"}) {
+        QQuickItem *label = shown(QLatin1String(name));
+        QVERIFY2(label, name);
+        QCOMPARE(label->property("lineCount").toInt(), 1);
+        QVERIFY2(label->mapToItem(panel, QPointF(label->width(), 0)).x() <= panel->width() + 0.5, name);
+    }
+    QCOMPARE(find(QStringLiteral("logViewerEventCount"))->property("text").toString(),
+             QStringLiteral("Events: %1").arg(parser->property("events").toList().size()));
+    screenshot(QStringLiteral("px4-simulated-header"));
 }
 
 OBK_REGISTER_TEST(LogViewerPageXvfbTest);

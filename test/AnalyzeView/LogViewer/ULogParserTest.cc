@@ -5,6 +5,7 @@
 #include "common/OBKTestMain.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QRandomGenerator>
@@ -348,18 +349,20 @@ void ULogParserTest::damagedLogs_data()
     QTest::addColumn<QStringList>("keptSeries");
     QTest::addColumn<QStringList>("lostMessages");
 
-    QFile manifestFile(QStringLiteral(OBK_DAMAGED_LOGS_DIR "/damaged-logs.json"));
-    QVERIFY(manifestFile.open(QIODevice::ReadOnly));
-    const QVariantMap manifest = QJsonDocument::fromJson(manifestFile.readAll()).object().toVariantMap();
-    const QVariantMap logs = manifest.value("logs").toMap();
-    QCOMPARE(logs.keys(), QStringList({"bad-utf8-format", "damaged-length-at-end", "unknown-type"}));
-    for (auto it = logs.cbegin(); it != logs.cend(); ++it) {
-        const QVariantMap expected = it->toMap();
-        QTest::newRow(qPrintable(it.key())) << manifest.value("clean").toString()
-                                            << QStringLiteral(OBK_DAMAGED_LOGS_DIR "/%1.ulg").arg(it.key())
-                                            << expected.value("lostSeries").toStringList()
-                                            << expected.value("keptSeries").toStringList()
-                                            << expected.value("lostMessages").toStringList();
+    // A log whose clock counts from boot, and one whose clock counts from the Unix epoch.
+    for (const QString &folder : {QStringLiteral(OBK_DAMAGED_LOGS_DIR), QStringLiteral(OBK_DAMAGED_EPOCH_LOGS_DIR)}) {
+        QFile manifestFile(folder + "/damaged-logs.json");
+        QVERIFY(manifestFile.open(QIODevice::ReadOnly));
+        const QVariantMap manifest = QJsonDocument::fromJson(manifestFile.readAll()).object().toVariantMap();
+        const QVariantMap logs = manifest.value("logs").toMap();
+        QCOMPARE(logs.keys(), QStringList({"bad-utf8-format", "damaged-length-at-end", "unknown-type"}));
+        const QString clean = manifest.value("clean").toString();
+        for (auto it = logs.cbegin(); it != logs.cend(); ++it) {
+            const QVariantMap expected = it->toMap();
+            QTest::newRow(qPrintable(QFileInfo(clean).completeBaseName() + ": " + it.key()))
+                << clean << folder + QStringLiteral("/%1.ulg").arg(it.key()) << expected.value("lostSeries").toStringList()
+                << expected.value("keptSeries").toStringList() << expected.value("lostMessages").toStringList();
+        }
     }
 }
 
@@ -408,6 +411,13 @@ void ULogParserTest::damagedLogs()
     QCOMPARE(result.parameters, whole.parameters);
     QCOMPARE(result.modeSegments, whole.modeSegments);
     QCOMPARE(result.startTime, whole.startTime);
+    // The mode bar runs from the first vehicle status to the end of the time range, and that
+    // range is the flight's: both logs record their status from their first seconds on.
+    const QList<QPointF> navState = result.series.value("vehicle_status.nav_state");
+    QVERIFY(!navState.isEmpty() && !result.modeSegments.isEmpty());
+    QCOMPARE(result.modeSegments.first().toMap().value("start").toDouble(), navState.first().x());
+    QCOMPARE(result.modeSegments.last().toMap().value("end").toDouble(), result.maxTimestamp);
+    QVERIFY(navState.first().x() - result.minTimestamp < (result.maxTimestamp - result.minTimestamp) / 20);
 }
 
 // A log whose writer stopped inside a message is no damaged log: the last, cut message's bytes

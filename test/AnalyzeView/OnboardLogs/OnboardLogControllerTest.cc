@@ -32,6 +32,7 @@ private slots:
     void silenceLeavesTheListEmpty();
     void ardupilotEntryOfSizeZeroNotListed();
     void vehicleGoneMidDownload();
+    void dataAtTheEndOfTheLog();
     void emptyLogCompletesAtOnce();
     void sortingPutsDatedLogsFirst();
     void ftpWalkAndDownload();
@@ -172,11 +173,24 @@ void OnboardLogControllerTest::ardupilotListAndDownload()
     for (const char *name : {"log_3_2020-5-7-09-05-01.bin", "log_3_2020-5-7-09-05-01_1.bin"}) {
         copter->setSelected(true);
         QCOMPARE(_controller->selectedCount(), 1);
+        // The share written, from nothing to the whole, rising beside the status text.
+        QList<double> progress;
+        const QMetaObject::Connection watch = connect(copter, &OBKOnboardLogEntry::progressChanged, this,
+                                                      [&] { progress.append(copter->progress()); });
         _controller->download(downloads);
         QVERIFY(_controller->downloadingLogs());
         QVERIFY(!_vehicle->vehicle()->vehicleLinkManager()->communicationLostEnabled());
         QVERIFY(runUntil([&] { return !_controller->downloadingLogs(); }));
+        disconnect(watch);
         QCOMPARE(copter->status(), QStringLiteral("Downloaded"));
+        QVERIFY2(progress.size() > 10, qPrintable(QString::number(progress.size())));
+        QCOMPARE(progress.last(), 1.0);
+        QCOMPARE(copter->progress(), 1.0);
+        // From the first pieces on (a second download of the same log starts again from nothing).
+        QVERIFY(progress.first() < 0.1);
+        for (qsizetype i = 1; i < progress.size(); ++i) {
+            QVERIFY(progress.at(i) > progress.at(i - 1));
+        }
         QVERIFY2(readAll(QDir(downloads).filePath(QLatin1String(name))) == readAll(kCopter), name);
         QVERIFY(_vehicle->vehicle()->vehicleLinkManager()->communicationLostEnabled());
     }
@@ -271,6 +285,33 @@ void OnboardLogControllerTest::vehicleGoneMidDownload()
     QVERIFY(QDir(downloads).entryList(QDir::Files).isEmpty());
     QVERIFY(_vehicle->vehicle()->vehicleLinkManager()->communicationLostEnabled());
     QVERIFY(_vehicle->fieldsAtPeer(QStringLiteral("LOG_REQUEST_DATA")).size() > 5);
+}
+
+// A piece at the log's very end is taken; one a bin past it marks the log "Error", and the
+// download goes on.
+void OnboardLogControllerTest::dataAtTheEndOfTheLog()
+{
+    const QString path = _dir.filePath("two-bins.bin");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(180, 'b'));
+    file.close();
+    QVERIFY(start({QJsonObject{{"id", 1}, {"file", path}, {"time", kMay2020}}}));
+    QVERIFY(list());
+    entry(0)->setSelected(true);
+    _vehicle->peer().command({{"do", "logs"}, {"silent", true}});
+    const QString downloads = _dir.filePath("end");
+    QVERIFY(QDir().mkpath(downloads));
+    _controller->download(downloads);
+    QVERIFY(_controller->downloadingLogs());
+    const QByteArray piece(90, 'e');
+    const auto *bytes = reinterpret_cast<const uint8_t *>(piece.constData());
+    _controller->_logData(180, 1, 90, bytes);
+    QVERIFY(_controller->downloadingLogs());
+    QVERIFY(entry(0)->status() != QLatin1String("Error"));
+    _controller->_logData(270, 1, 90, bytes);
+    QCOMPARE(entry(0)->status(), QStringLiteral("Error"));
+    QVERIFY(_controller->downloadingLogs());
 }
 
 void OnboardLogControllerTest::emptyLogCompletesAtOnce()
@@ -487,14 +528,17 @@ void OnboardLogControllerTest::ftpTransferRate()
     // Sooner than 500 ms after the start: no rate yet.
     _controller->_ftpDownloadProgress(0.1F);
     QCOMPARE(big->status(), QStringLiteral("Downloading"));
+    QCOMPARE(big->progress(), 0.0);
     // 600 kB in 0.5 s: 1.2 MB/s, of which the smoothed rate takes a twentieth.
     _vehicle->clock().advance(500);
     _controller->_ftpDownloadProgress(0.5F);
     QCOMPARE(big->status(), QStringLiteral("%1 (%2/s)").arg(formatByteSize(600000), formatByteSize(60000)));
+    QCOMPARE(big->progress(), 0.5);
     // A smaller value only moves the byte mark back; the timer runs on.
     _vehicle->clock().advance(500);
     _controller->_ftpDownloadProgress(0.25F);
     QCOMPARE(big->status(), QStringLiteral("%1 (%2/s)").arg(formatByteSize(600000), formatByteSize(60000)));
+    QCOMPARE(big->progress(), 0.5);
     // 300 kB over the 0.5 s since the last update: 600 kB/s blended into 60 kB/s.
     _controller->_ftpDownloadProgress(0.5F);
     QCOMPARE(big->status(), QStringLiteral("%1 (%2/s)").arg(formatByteSize(600000), formatByteSize(87000)));

@@ -118,6 +118,11 @@ void FTPManagerTest::burstGapIsReadOnce()
     QFile file(localPath);
     QVERIFY(file.open(QFile::ReadOnly));
     QVERIFY(file.readAll() == content);
+    // The share of the file written, from the first packet's 239 bytes on, rising to the whole.
+    QCOMPARE(progress.first().at(0).toFloat(), 239.0f / 102400.0f);
+    for (qsizetype i = 1; i < progress.size(); ++i) {
+        QVERIFY(progress.at(i).at(0).toFloat() >= progress.at(i - 1).at(0).toFloat());
+    }
     QCOMPARE(progress.last().at(0).toFloat(), 1.0f);
 
     QVERIFY(peerSaw(2));

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 
 import Orbisk.LogViewer
+import "qrc:/qml/Orbisk/LogViewer/LogViewerTime.js" as LogTime
 
 // The log viewer's charts over a stand-in parser: line colours, the pop-up's time decimals, the
 // altitude chart's padded range and the zoom and cursor shared between two charts.
@@ -13,6 +14,7 @@ Item {
     QtObject {
         id: fakeController
         property var selectedFields: []
+        property var fieldRows: []
         function fieldColor(field) { return "#ffffff" }
         function eventColor(type) { return "#ff0000" }
     }
@@ -22,6 +24,8 @@ Item {
         property real minTimestamp: 0
         property real maxTimestamp: 100
         property var events: []
+        property var plottableFields: []
+        property var parameters: []
         property var modeSegments: []
         property var dropouts: []
         property var modeNames: []
@@ -67,6 +71,17 @@ Item {
     }
 
     Component {
+        id: panelComponent
+        LogViewerFieldsPanel {
+            width: 260
+            height: 400
+            parser: fakeParser
+            controller: fakeController
+            startTimeValid: false
+        }
+    }
+
+    Component {
         id: spyComponent
         SignalSpy {}
     }
@@ -78,6 +93,9 @@ Item {
         function init() {
             fakeController.selectedFields = []
             fakeParser.values = [0, 1]
+            fakeParser.plottableFields = []
+            fakeParser.parameters = []
+            fakeParser.events = []
         }
 
         function test_thirteenthFieldTakesTheFirstColourAgain() {
@@ -120,6 +138,58 @@ Item {
             chart.applyZoom(0, data.perPixel * chart.plotArea.width)
             chart.cursorTime = 5.27
             compare(chart.timeText(), data.text)
+        }
+
+        // A round-up of the seconds carries into the minutes and hours.
+        function test_elapsedTimeCarries_data() {
+            return [
+                { tag: "119.7 s, 0 decimals", seconds: 119.7, decimals: 0, text: "2:00" },
+                { tag: "3599.7 s, 0 decimals", seconds: 3599.7, decimals: 0, text: "1:00:00" },
+                { tag: "59.6 s, 0 decimals", seconds: 59.6, decimals: 0, text: "1:00" },
+                { tag: "69.996 s, 2 decimals", seconds: 69.996, decimals: 2, text: "1:10.00" },
+                { tag: "59.96 s, 1 decimal", seconds: 59.96, decimals: 1, text: "1:00.0" },
+                { tag: "no carry: 119.4 s", seconds: 119.4, decimals: 0, text: "1:59" },
+                { tag: "no carry: 3661.25 s, 1 decimal", seconds: 3661.25, decimals: 1, text: "1:01:01.3" },
+                { tag: "below a minute", seconds: 9.996, decimals: 2, text: "10.00s" }
+            ]
+        }
+
+        function test_elapsedTimeCarries(data) {
+            compare(LogTime.elapsed(data.seconds, data.decimals), data.text)
+        }
+
+        // In the narrow field panel each count keeps its label on its own line and is shown whole.
+        function test_countsKeepTheirLabels() {
+            fakeParser.plottableFields = new Array(1234).fill("F.f")
+            fakeParser.parameters = new Array(1363).fill({})
+            fakeParser.events = new Array(12345).fill({ time: 1, type: "event", description: "" })
+            const panel = createTemporaryObject(panelComponent, root)
+            const expected = { logViewerFieldCount: "Fields: 1234", logViewerParameterCount: "Parameters: 1363",
+                               logViewerEventCount: "Events: 12345" }
+            for (const name in expected) {
+                const label = findChild(panel, name)
+                verify(label, name)
+                compare(label.text, expected[name])
+                compare(label.lineCount, 1)
+                verify(!label.truncated, name)
+                const right = label.mapToItem(panel, label.width, 0).x
+                verify(right <= panel.width + 0.5, name + " ends at " + right)
+                verify(label.width >= label.implicitWidth - 0.5, name)
+            }
+        }
+
+        // A log stamped from the epoch has its origin there: a start time all the same.
+        function test_validStartTime_data() {
+            return [
+                { tag: "the epoch", time: new Date(0), valid: true },
+                { tag: "a flight in 2021", time: new Date(Date.UTC(2021, 3, 21, 6, 30, 38)), valid: true },
+                { tag: "none", time: new Date(NaN), valid: false },
+                { tag: "before the epoch", time: new Date(-1000), valid: false }
+            ]
+        }
+
+        function test_validStartTime(data) {
+            compare(LogTime.validStartTime(data.time), data.valid)
         }
 
         function test_altitudeRangeIsPadded_data() {

@@ -213,6 +213,65 @@ double numericValue(const char *p, char c)
     }
 }
 
+// How far into a file its first record is looked for when the file does not begin with one (a
+// copy that gained a header of its own, or some bytes of another file, on the way): far enough for
+// any such header, near enough that a file of something else is refused after a short look.
+constexpr qint64 kMaxSkippedPrefix = 65536;
+constexpr int kFmtRecordLength = 89;
+
+// A record the search may start from: a whole FMT record that describes a message of a plausible
+// name and format, with the header of the next record right behind it. Random bytes pass this
+// far less often than once in all the files anyone will open.
+bool firstRecordAt(const char *data, qint64 size, qint64 pos)
+{
+    const auto byte = [data, pos](int i) { return static_cast<uint8_t>(data[pos + i]); };
+    if (pos + kFmtRecordLength + 2 > size || byte(0) != 0xA3 || byte(1) != 0x95 || byte(2) != 0x80 || byte(4) < 3) {
+        return false;
+    }
+    if (byte(kFmtRecordLength) != 0xA3 || byte(kFmtRecordLength + 1) != 0x95) {
+        return false;
+    }
+    for (int i = 5; i < 9; ++i) {
+        const uint8_t c = byte(i);
+        if (c == 0) {
+            if (i == 5) {
+                return false;
+            }
+            break;
+        }
+        if (c < 0x21 || c > 0x7E) {
+            return false;
+        }
+    }
+    for (int i = 9; i < 25; ++i) {
+        const char c = static_cast<char>(byte(i));
+        if (c == 0) {
+            return i > 9;
+        }
+        if (APMDataFlashUtility::formatCharSize(c) == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The offset of the first record within the bound, or -1.
+qint64 firstRecordOffset(const char *data, qint64 size)
+{
+    const qint64 last = std::min(size, kMaxSkippedPrefix + 1);
+    for (qint64 pos = 1; pos < last; ++pos) {
+        const void *header = std::memchr(data + pos, 0xA3, static_cast<size_t>(last - pos));
+        if (!header) {
+            return -1;
+        }
+        pos = static_cast<const char *>(header) - data;
+        if (firstRecordAt(data, size, pos)) {
+            return pos;
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 double recordTimeSeconds(const QMap<QString, QVariant> &record)
@@ -358,8 +417,17 @@ LogParseResult parseRecords(const char *data, qint64 size, const Flavour &flavou
             return result;
         }
         if (size <= 2 || static_cast<uint8_t>(data[0]) != 0xA3 || static_cast<uint8_t>(data[1]) != 0x95) {
-            result.errorMessage = tr("File does not appear to be a DataFlash log (invalid header)", flavour.context);
-            return result;
+            const qint64 skipped = firstRecordOffset(data, size);
+            if (skipped < 0) {
+                result.errorMessage = tr("File does not appear to be a DataFlash log (invalid header)", flavour.context);
+                return result;
+            }
+            qCDebug(DataFlashParserLog) << "first record found after" << skipped << "other bytes";
+            result.warningMessage = tr("Skipped %1 bytes before the first record: they are no part of the log",
+                                       flavour.context)
+                                        .arg(skipped);
+            data += skipped;
+            size -= skipped;
         }
     }
     QMap<uint8_t, APMDataFlashUtility::MessageFormat> formats;
