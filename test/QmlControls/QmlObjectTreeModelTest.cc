@@ -33,6 +33,7 @@ private slots:
     void cleanup();
     void separatorsAndCount();
     void childDoesNotRefreshParentSeparator();
+    void appendRefreshesSeparatorOfRowAbove();
     void insertRowChecks();
     void removeSubtree();
     void refusedCalls();
@@ -101,6 +102,22 @@ void QmlObjectTreeModelTest::childDoesNotRefreshParentSeparator()
         QCOMPARE(topLeft.parent(), b);
         QCOMPARE(args.at(2).value<QList<int>>(), QList<int>({QmlObjectTreeModel::SeparatorRole}));
     }
+}
+
+// The row that was last gains a separator when a row follows it: a view that is told only
+// about the new row keeps drawing the old last row without its line.
+void QmlObjectTreeModelTest::appendRefreshesSeparatorOfRowAbove()
+{
+    _model->appendItem(&_a);
+    const QModelIndex b = _model->appendItem(&_b);
+    QVERIFY(!_separator(b));
+    QSignalSpy changedSpy(_model, &QAbstractItemModel::dataChanged);
+    _model->appendItem(&_c);
+    QVERIFY(_separator(b));
+    QCOMPARE(changedSpy.count(), 1);
+    QCOMPARE(changedSpy.at(0).at(0).value<QModelIndex>(), b);
+    QCOMPARE(changedSpy.at(0).at(1).value<QModelIndex>().row(), 2);
+    QCOMPARE(changedSpy.at(0).at(2).value<QList<int>>(), QList<int>({QmlObjectTreeModel::SeparatorRole}));
 }
 
 void QmlObjectTreeModelTest::insertRowChecks()
