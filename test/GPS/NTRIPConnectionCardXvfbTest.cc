@@ -102,7 +102,20 @@ void NTRIPConnectionCardXvfbTest::messageTypesKeepTheButtonInPlace()
     // (the card grew with them and moved it).
     QCOMPARE(card->width(), width);
     QCOMPARE(button->mapToScene(QPointF()), place);
+    // Data is flowing: nothing is said about stale data.
+    QVERIFY(!find(QStringLiteral("ntripStaleNotice"))->isVisible());
     screenshot(QStringLiteral("message-types"));
+
+    // Then the caster falls silent: once no data came for a while, the card says so.
+    QVERIFY(advanceUntil([this] {
+        QQuickItem *notice = find(QStringLiteral("ntripStaleNotice"));
+        return notice && notice->isVisible();
+    }));
+    QCOMPARE(manager->connectionStatus(), NTRIPManager::Connected);
+    QCOMPARE(shown(QStringLiteral("ntripStaleNotice"))->property("text").toString(),
+             QStringLiteral("Connected but no data received recently"));
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    screenshot(QStringLiteral("data-stale"));
 }
 
 OBK_REGISTER_TEST(NTRIPConnectionCardXvfbTest);
