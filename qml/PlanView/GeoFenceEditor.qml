@@ -19,10 +19,8 @@ ColumnLayout {
     width: parent ? parent.width : 0
     spacing: ScreenTools.defaultFontPixelHeight / 4
 
-    // The area the new shape starts in: the middle of the visible map.
     function _visibleCorners() {
-        const map = planView.editorMap
-        return [map.toCoordinate(Qt.point(0, 0), false), map.toCoordinate(Qt.point(map.width, map.height), false)]
+        return planView.newShapeCorners()
     }
 
     OBKLabel {

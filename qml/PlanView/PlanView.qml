@@ -100,27 +100,83 @@ Item {
         }
         // A lone point still gets a small area around it.
         const pad = Math.max((north - south) * 0.1, (east - west) * 0.1, 0.0005)
-        north += pad
-        south -= pad
-        east += pad
-        west -= pad
-        // The plan goes into the part of the map that the tool strip, the plan panel and the status
-        // strip leave uncovered: the region grows by what they cover.
+        _fitMapTo(north + pad, south - pad, east + pad, west - pad)
+    }
+
+    // The part of the map that the tool strip, the plan panel and the status strip leave
+    // uncovered, in map pixels.
+    function _uncoveredMapArea() {
         const width = _editorMap.width
         const height = _editorMap.height
         const left = _toolStrip.visible ? _toolStrip.mapToItem(_editorMap, _toolStrip.width, 0).x : 0
-        const right = _rightPanel.visible ? width - _rightPanel.mapToItem(_editorMap, 0, 0).x : 0
-        const bottom = _statusStrip.visible ? height - _statusStrip.mapToItem(_editorMap, 0, 0).y : 0
-        const freeWidth = width - left - right
-        const freeHeight = height - bottom
-        if (freeWidth > width / 3 && freeHeight > height / 2) {
+        const right = _rightPanel.visible ? _rightPanel.mapToItem(_editorMap, 0, 0).x : width
+        const bottom = _statusStrip.visible ? _statusStrip.mapToItem(_editorMap, 0, 0).y : height
+        return Qt.rect(left, 0, Math.max(0, right - left), Math.max(0, bottom))
+    }
+
+    // Shows the region in the uncovered part of the map: the region grows by what covers the map.
+    function _fitMapTo(north, south, east, west) {
+        const width = _editorMap.width
+        const height = _editorMap.height
+        const free = _uncoveredMapArea()
+        if (free.width > width / 3 && free.height > height / 2) {
             const longitudes = east - west
-            west -= longitudes * left / freeWidth
-            east += longitudes * right / freeWidth
-            south -= (north - south) * bottom / freeHeight
+            const latitudes = north - south
+            west -= longitudes * free.x / free.width
+            east += longitudes * (width - free.x - free.width) / free.width
+            south -= latitudes * (height - free.height) / free.height
         }
         _editorMap.setVisibleRegion(QtPositioning.rectangle(QtPositioning.coordinate(north, west),
                                                             QtPositioning.coordinate(south, east)))
+    }
+
+    // The corners of the area a new fence shape is laid in (the fence takes the middle three
+    // quarters of it): the plan's items and home with a margin, or without them the uncovered
+    // part of the map. Over the whole map the shape's right corners lay under the plan panel, and
+    // a plan reaching past the middle of the view stood partly outside its fence. A plan larger
+    // than the uncovered view brings the map to it.
+    function newShapeCorners() {
+        const free = _uncoveredMapArea()
+        const viewTopLeft = _editorMap.toCoordinate(Qt.point(free.x, free.y), false)
+        const viewBottomRight = _editorMap.toCoordinate(Qt.point(free.x + free.width, free.y + free.height), false)
+        let north = -90, south = 90, east = -180, west = 180, found = false
+        const take = (c) => {
+            if (c && c.isValid) {
+                north = Math.max(north, c.latitude)
+                south = Math.min(south, c.latitude)
+                east = Math.max(east, c.longitude)
+                west = Math.min(west, c.longitude)
+                found = true
+            }
+        }
+        const items = missionController.visualItems
+        for (let i = 1; i < items.count; i++) {
+            const item = items.get(i)
+            if (item.specifiesCoordinate) {
+                take(item.coordinate)
+            }
+        }
+        if (!found) {
+            return [viewTopLeft, viewBottomRight]
+        }
+        take(missionController.plannedHomePosition)
+        // Three quarters of the area hold the plan with a tenth of its size to spare on each side.
+        const grow = 1.2 / 0.75
+        const midLat = (north + south) / 2
+        const midLon = (east + west) / 2
+        const halfLat = Math.max((north - south) / 2 * grow, 0.0005)
+        const halfLon = Math.max((east - west) / 2 * grow, 0.0005)
+        north = midLat + halfLat
+        south = midLat - halfLat
+        east = midLon + halfLon
+        west = midLon - halfLon
+        const inView = viewTopLeft.isValid && viewBottomRight.isValid
+                       && north <= viewTopLeft.latitude && south >= viewBottomRight.latitude
+                       && west >= viewTopLeft.longitude && east <= viewBottomRight.longitude
+        if (!inView) {
+            _fitMapTo(north, south, east, west)
+        }
+        return [QtPositioning.coordinate(north, west), QtPositioning.coordinate(south, east)]
     }
 
     // Uploads after the readiness and vehicle checks.
@@ -272,6 +328,7 @@ Item {
     }
 
     function _mapClicked(point) {
+        _operatorWentOn()
         _editorMap.focus = true
         _layerSwitcher.collapse()
         if (!mainWindow.allowViewSwitch()) {
@@ -416,6 +473,7 @@ Item {
             }
         }
         onMapClicked: (position) => root._mapClicked(position)
+        onMapPanStart: root._operatorWentOn()
 
         // Flight path.
         Repeater {
@@ -704,6 +762,8 @@ Item {
         maxHeight: _statusStrip.y - y - root._margin
         model: _toolStripActions
         z: 2
+
+        HoverHandler { id: _toolStripHover }
     }
 
     // Why the strip's insert tools are greyed, where the reason is not plain from the plan.
@@ -731,9 +791,21 @@ Item {
         return ""
     }
 
+    // The hint is said when it changes, until the operator goes on on the map, and again while
+    // the pointer is over the tool strip: said for good, the box stood over the map the whole time.
+    property bool _insertHintFresh: true
+    on_InsertHintChanged: _insertHintFresh = true
+
+    // The operator went on: the tool bar's passing news and the strip's hint step aside.
+    function _operatorWentOn() {
+        _insertHintFresh = false
+        _toolBar.clearTransientStatus()
+    }
+    onEditingLayerChanged: _operatorWentOn()
+
     Rectangle {
         objectName: "planInsertHint"
-        visible: _toolStrip.visible && root._insertHint !== ""
+        visible: _toolStrip.visible && root._insertHint !== "" && (root._insertHintFresh || _toolStripHover.hovered)
         anchors.left: _toolStrip.right
         anchors.top: _toolStrip.top
         anchors.leftMargin: root._margin
@@ -810,6 +882,16 @@ Item {
                 }
             }
         }
+    }
+
+    MapScale {
+        objectName: "planViewMapScale"
+        map: _editorMap
+        anchors.left: parent.left
+        anchors.bottom: _statusStrip.visible ? _statusStrip.top : parent.bottom
+        anchors.margins: root._margin
+        z: 2
+        visible: y >= _editorMap.y + _editorMap.tilesUnavailableNoticeBottom + _padding
     }
 
     // Terrain profile or statistics of the mission.
