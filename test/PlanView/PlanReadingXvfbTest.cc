@@ -1,5 +1,4 @@
 #include "PlanViewWindowTest.h"
-#include "common/LayoutCheck.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 #include "common/XvfbRun.h"
@@ -19,14 +18,17 @@
 
 #include "mavlink_enums.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtGui/QColor>
 #include <QtGui/QImage>
 #include <QtPositioning/QGeoCoordinate>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <cmath>
 
 // The Plan view as an operator reads it in a 1280 x 720 window, with the scripted ArduPilot copter
@@ -59,6 +61,9 @@ private:
     // window with the Plan view open on it; the map, or null.
     QQuickItem *openCopterPlan();
     QString insertHint() const;
+    // The contrast ratio of a text's colour against the colour most of its area shows (what the
+    // strokes of its letters stand on): an outline alone does not lift it.
+    static double fillContrast(const QImage &image, const QRectF &sceneRect, const QColor &textColor);
     // Where an item ends up in scene pixels.
     QRectF sceneRect(const QString &name) const;
 };
@@ -125,6 +130,36 @@ QString PlanReadingXvfbTest::insertHint() const
         }
     }
     return {};
+}
+
+double PlanReadingXvfbTest::fillContrast(const QImage &image, const QRectF &sceneRect, const QColor &textColor)
+{
+    const qreal ratio = image.devicePixelRatio();
+    const QRect area = QRectF(sceneRect.topLeft() * ratio, sceneRect.size() * ratio).toAlignedRect() & image.rect();
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            ++counts[image.pixel(x, y) & RGB_MASK];
+        }
+    }
+    QRgb background = 0;
+    int most = 0;
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    }
+    const auto luminance = [](QRgb rgb) {
+        const auto channel = [](int value) {
+            const double c = value / 255.0;
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+    };
+    const double back = luminance(background);
+    const double text = luminance(textColor.rgb());
+    return (std::max(back, text) + 0.05) / (std::min(back, text) + 0.05);
 }
 
 QRectF PlanReadingXvfbTest::sceneRect(const QString &name) const
@@ -231,19 +266,22 @@ void PlanReadingXvfbTest::landingMarksReadOnLightTiles()
     // Close enough that the marks stand apart along the glide slope.
     auto *landing = qobject_cast<VisualMissionItem *>(missionController()->visualItems()->get(1));
     QVERIFY(landing);
-    map->setProperty("zoomLevel", 18.0);
-    map->setProperty("center", QVariant::fromValue(landing->coordinate()));
+    const QGeoCoordinate approach = landing->entryCoordinate();
+    const QGeoCoordinate land = landing->exitCoordinate();
+    map->setProperty("zoomLevel", 17.5);
+    map->setProperty("center", QVariant::fromValue(approach.atDistanceAndAzimuth(approach.distanceTo(land) / 2,
+                                                                                  approach.azimuthTo(land))));
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    screenshot(QStringLiteral("landing-marks"));
     const QImage image = _window->grabWindow();
     QStringList marks;
     for (QQuickItem *mark : drawnItems(QStringLiteral("landingAltitudeMark"))) {
         marks.append(mark->property("text").toString());
         const QRectF text = mark->mapRectToScene(QRectF(0, 0, mark->width(), mark->height()));
-        const double contrast = LayoutCheck::drawnContrast(image, text.toAlignedRect());
+        const double contrast = fillContrast(image, text, mark->property("color").value<QColor>());
         QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("%1: %2").arg(marks.last()).arg(contrast)));
     }
     QVERIFY2(marks.join(QLatin1Char(',')).contains(QStringLiteral(" m")), qPrintable(marks.join(QLatin1Char(','))));
-    screenshot(QStringLiteral("landing-marks"));
 }
 
 // The map shows its scale above the status strip, the strip leaves most of the map uncovered,
