@@ -67,6 +67,7 @@ private slots:
     void wifiBridgeAndSyslinkPages();
     void compassCalibrationInTheWindow();
     void escCalibrationInTheWindow();
+    void powerSectionsListedOnce();
 
 private:
     static constexpr const char *envFlag = "OBK_PX4_SETUP_ON_DISPLAY";
@@ -731,6 +732,54 @@ void PX4SetupPagesXvfbTest::escCalibrationInTheWindow()
                              kWaitMs);
     QVERIFY(shown(QStringLiteral("dialogButton_Calibrate")));
     QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join('\n')));
+}
+
+// Opening Power lists its sections once, as the page shows them: listed before the page had
+// loaded, a section the page then left out (the bus configuration, without its parameter) came
+// and went, and the entries below moved under the pointer twice.
+void PX4SetupPagesXvfbTest::powerSectionsListedOnce()
+{
+    if (!_view.onDisplay()) {
+        return;
+    }
+    QVERIFY(_view.open({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/PX4.OfflineEditing.params")},
+                        {"hash", true},
+                        {"list", QJsonArray{QJsonObject{{"name", "UAVCAN_ENABLE"}, {"value", 2}}}}},
+                       MAV_AUTOPILOT_PX4));
+    _peer = &_view.peer();
+    _peer->manager()->getParameter(-1, QStringLiteral("SYS_AUTOSTART"))->setRawValue(4001);
+    QQuickItem *below = shown(QStringLiteral("vehicleConfig_comp_Radio"));
+    QVERIFY(below);
+    // Where the entry below Power stands on the screen, each time it or a row above it moves.
+    QList<qreal> places{below->mapToScene(QPointF()).y()};
+    const auto record = [&places, below] {
+        const qreal y = below->mapToScene(QPointF()).y();
+        if (places.last() != y) {
+            places.append(y);
+        }
+    };
+    QList<QMetaObject::Connection> moves;
+    for (QQuickItem *item = below; item; item = item->parentItem()) {
+        moves.append(connect(item, &QQuickItem::yChanged, this, record));
+        for (QQuickItem *sibling : item->parentItem() ? item->parentItem()->childItems() : QList<QQuickItem *>()) {
+            moves.append(connect(sibling, &QQuickItem::heightChanged, this, record));
+        }
+    }
+    QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_Power")));
+    QVERIFY(shown(QStringLiteral("section_Battery1")));
+    QVERIFY(shown(QStringLiteral("vehicleConfig_section_ESCPWMCalibration")));
+    QVERIFY(OBKTest::waitForFrameSwap(_view.window(), SetupViewXvfb::kWaitMs));
+    for (const QMetaObject::Connection &move : std::as_const(moves)) {
+        disconnect(move);
+    }
+    QVERIFY(shown(QStringLiteral("vehicleConfig_section_UAVCANBusConfiguration")));
+    QStringList seen;
+    for (const qreal y : std::as_const(places)) {
+        seen.append(QString::number(y));
+    }
+    screenshot(QStringLiteral("power-sections"));
+    // Where it stood, then where the listed sections put it.
+    QVERIFY2(places.size() == 2, qPrintable(seen.join(QStringLiteral(" -> "))));
 }
 
 OBK_REGISTER_TEST(PX4SetupPagesXvfbTest);
