@@ -34,6 +34,7 @@ private slots:
     void separatorsAndCount();
     void childDoesNotRefreshParentSeparator();
     void appendRefreshesSeparatorOfRowAbove();
+    void removingLastRowRefreshesSeparatorOfNewLast();
     void insertRowChecks();
     void removeSubtree();
     void refusedCalls();
@@ -117,6 +118,22 @@ void QmlObjectTreeModelTest::appendRefreshesSeparatorOfRowAbove()
     QCOMPARE(changedSpy.count(), 1);
     QCOMPARE(changedSpy.at(0).at(0).value<QModelIndex>(), b);
     QCOMPARE(changedSpy.at(0).at(1).value<QModelIndex>().row(), 2);
+    QCOMPARE(changedSpy.at(0).at(2).value<QList<int>>(), QList<int>({QmlObjectTreeModel::SeparatorRole}));
+}
+
+// Removing the last row makes the row above it the last, which loses its separator: the view
+// has to be told, or it keeps a line under the list's end.
+void QmlObjectTreeModelTest::removingLastRowRefreshesSeparatorOfNewLast()
+{
+    _model->appendItem(&_a);
+    const QModelIndex b = _model->appendItem(&_b);
+    const QModelIndex c = _model->appendItem(&_c);
+    QVERIFY(_separator(b));
+    QSignalSpy changedSpy(_model, &QAbstractItemModel::dataChanged);
+    QCOMPARE(_model->removeItem(c), &_c);
+    QVERIFY(!_separator(b));
+    QCOMPARE(changedSpy.count(), 1);
+    QCOMPARE(changedSpy.at(0).at(0).value<QModelIndex>(), b);
     QCOMPARE(changedSpy.at(0).at(2).value<QList<int>>(), QList<int>({QmlObjectTreeModel::SeparatorRole}));
 }
 
