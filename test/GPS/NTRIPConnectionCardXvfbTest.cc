@@ -31,6 +31,7 @@ private slots:
     void init();
     void cleanup();
     void messageTypesKeepTheButtonInPlace();
+    void connectWaitsForAHost();
 
 private:
     static constexpr const char *envFlag = "OBK_NTRIP_CARD_ON_DISPLAY";
@@ -116,6 +117,29 @@ void NTRIPConnectionCardXvfbTest::messageTypesKeepTheButtonInPlace()
              QStringLiteral("Connected but no data received recently"));
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
     screenshot(QStringLiteral("data-stale"));
+}
+
+// Without a caster's host there is nothing to connect to: the button waits for one.
+void NTRIPConnectionCardXvfbTest::connectWaitsForAHost()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    NTRIPManager::instance()->init();
+    NTRIPSettings *settings = SettingsManager::instance()->ntripSettings();
+    settings->ntripServerHostAddress()->setRawValue(QString());
+    QVERIFY(openWindow());
+    QVERIFY(clickShown(QStringLiteral("viewSelectButton")));
+    QVERIFY(clickShown(QStringLiteral("selectView_settings")));
+    QVERIFY(clickShown(QStringLiteral("settingsButton_NTRIP/RTK")));
+    QQuickItem *button = shown(QStringLiteral("ntripConnectButton"));
+    QVERIFY(button);
+    QCOMPARE(button->property("text").toString(), QStringLiteral("Connect"));
+    QVERIFY(!button->isEnabled());
+    screenshot(QStringLiteral("no-host"));
+    settings->ntripServerHostAddress()->setRawValue(QStringLiteral("caster.invalid"));
+    QTRY_VERIFY(button->isEnabled());
+    settings->ntripServerHostAddress()->setRawValue(QString());
 }
 
 OBK_REGISTER_TEST(NTRIPConnectionCardXvfbTest);
