@@ -305,6 +305,10 @@ void PX4SetupPagesXvfbTest::pagesReadAsShown()
         QVERIFY2(clickShown(QString::fromLatin1(name)), name);
     }
     QVERIFY(shown(QStringLiteral("vehicleConfig_section_UAVCANBusConfiguration")));
+    // A capacity of -1 says what it means beside "-1 mAh".
+    QVERIFY(XvfbRun::findVisible(_view.window()->contentItem(), QString(),
+                                 QStringLiteral("Set to -1 to disable. When set to a positive value, enables coulomb "
+                                                "counting for more accurate state-of-charge and time-remaining estimates.")));
     QVERIFY(shown(QStringLiteral("vehicleConfig_section_RC/JoystickLossFailsafe")));
     QCOMPARE(sidebar->width(), sidebarWidth);
     QCOMPARE(page->mapToScene(QPointF()).x(), pageLeft);
@@ -734,9 +738,9 @@ void PX4SetupPagesXvfbTest::escCalibrationInTheWindow()
     QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join('\n')));
 }
 
-// Opening Power lists its sections once, as the page shows them: listed before the page had
-// loaded, a section the page then left out (the bus configuration, without its parameter) came
-// and went, and the entries below moved under the pointer twice.
+// Opening Power lists its sections once, as the page shows them: listed against a page not yet
+// there, a section could come or go after the list had opened and move the entries below under
+// the pointer a second time. The battery capacity's note shows under its field.
 void PX4SetupPagesXvfbTest::powerSectionsListedOnce()
 {
     if (!_view.onDisplay()) {
@@ -773,6 +777,10 @@ void PX4SetupPagesXvfbTest::powerSectionsListedOnce()
         disconnect(move);
     }
     QVERIFY(shown(QStringLiteral("vehicleConfig_section_UAVCANBusConfiguration")));
+    // A capacity of -1 says what it means beside "-1 mAh".
+    QVERIFY(XvfbRun::findVisible(_view.window()->contentItem(), QString(),
+                                 QStringLiteral("Set to -1 to disable. When set to a positive value, enables coulomb "
+                                                "counting for more accurate state-of-charge and time-remaining estimates.")));
     QStringList seen;
     for (const qreal y : std::as_const(places)) {
         seen.append(QString::number(y));
