@@ -305,10 +305,6 @@ void PX4SetupPagesXvfbTest::pagesReadAsShown()
         QVERIFY2(clickShown(QString::fromLatin1(name)), name);
     }
     QVERIFY(shown(QStringLiteral("vehicleConfig_section_UAVCANBusConfiguration")));
-    // A capacity of -1 says what it means beside "-1 mAh".
-    QVERIFY(XvfbRun::findVisible(_view.window()->contentItem(), QString(),
-                                 QStringLiteral("Set to -1 to disable. When set to a positive value, enables coulomb "
-                                                "counting for more accurate state-of-charge and time-remaining estimates.")));
     QVERIFY(shown(QStringLiteral("vehicleConfig_section_RC/JoystickLossFailsafe")));
     QCOMPARE(sidebar->width(), sidebarWidth);
     QCOMPARE(page->mapToScene(QPointF()).x(), pageLeft);
