@@ -100,12 +100,12 @@ Item {
         }
         // A lone point still gets a small area around it.
         const pad = Math.max((north - south) * 0.1, (east - west) * 0.1, 0.0005)
-        _fitMapTo(north + pad, south - pad, east + pad, west - pad)
+        fitMapTo(north + pad, south - pad, east + pad, west - pad)
     }
 
     // The part of the map that the tool strip, the plan panel and the status strip leave
     // uncovered, in map pixels.
-    function _uncoveredMapArea() {
+    function uncoveredMapArea() {
         const width = _editorMap.width
         const height = _editorMap.height
         const left = _toolStrip.visible ? _toolStrip.mapToItem(_editorMap, _toolStrip.width, 0).x : 0
@@ -115,10 +115,10 @@ Item {
     }
 
     // Shows the region in the uncovered part of the map: the region grows by what covers the map.
-    function _fitMapTo(north, south, east, west) {
+    function fitMapTo(north, south, east, west) {
         const width = _editorMap.width
         const height = _editorMap.height
-        const free = _uncoveredMapArea()
+        const free = uncoveredMapArea()
         if (free.width > width / 3 && free.height > height / 2) {
             const longitudes = east - west
             const latitudes = north - south
@@ -128,55 +128,6 @@ Item {
         }
         _editorMap.setVisibleRegion(QtPositioning.rectangle(QtPositioning.coordinate(north, west),
                                                             QtPositioning.coordinate(south, east)))
-    }
-
-    // The corners of the area a new fence shape is laid in (the fence takes the middle three
-    // quarters of it): the plan's items and home with a margin, or without them the uncovered
-    // part of the map. Over the whole map the shape's right corners lay under the plan panel, and
-    // a plan reaching past the middle of the view stood partly outside its fence. A plan larger
-    // than the uncovered view brings the map to it.
-    function newShapeCorners() {
-        const free = _uncoveredMapArea()
-        const viewTopLeft = _editorMap.toCoordinate(Qt.point(free.x, free.y), false)
-        const viewBottomRight = _editorMap.toCoordinate(Qt.point(free.x + free.width, free.y + free.height), false)
-        let north = -90, south = 90, east = -180, west = 180, found = false
-        const take = (c) => {
-            if (c && c.isValid) {
-                north = Math.max(north, c.latitude)
-                south = Math.min(south, c.latitude)
-                east = Math.max(east, c.longitude)
-                west = Math.min(west, c.longitude)
-                found = true
-            }
-        }
-        const items = missionController.visualItems
-        for (let i = 1; i < items.count; i++) {
-            const item = items.get(i)
-            if (item.specifiesCoordinate) {
-                take(item.coordinate)
-            }
-        }
-        if (!found) {
-            return [viewTopLeft, viewBottomRight]
-        }
-        take(missionController.plannedHomePosition)
-        // Three quarters of the area hold the plan with a tenth of its size to spare on each side.
-        const grow = 1.2 / 0.75
-        const midLat = (north + south) / 2
-        const midLon = (east + west) / 2
-        const halfLat = Math.max((north - south) / 2 * grow, 0.0005)
-        const halfLon = Math.max((east - west) / 2 * grow, 0.0005)
-        north = midLat + halfLat
-        south = midLat - halfLat
-        east = midLon + halfLon
-        west = midLon - halfLon
-        const inView = viewTopLeft.isValid && viewBottomRight.isValid
-                       && north <= viewTopLeft.latitude && south >= viewBottomRight.latitude
-                       && west >= viewTopLeft.longitude && east <= viewBottomRight.longitude
-        if (!inView) {
-            _fitMapTo(north, south, east, west)
-        }
-        return [QtPositioning.coordinate(north, west), QtPositioning.coordinate(south, east)]
     }
 
     // Uploads after the readiness and vehicle checks.
