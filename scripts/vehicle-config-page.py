@@ -188,13 +188,7 @@ def write_control(w, control, repeated):
             w.line("allowUsingMinMax: true")
         write_also_write(w, control, fact)
         w.close()
-        if control.get("description"):
-            w.open("OBKLabel")
-            common()
-            w.line("wrapMode: Text.WordWrap")
-            w.line("font.pointSize: ScreenTools.smallFontPointSize")
-            w.line("text: %s" % w.tr(control["description"]))
-            w.close()
+        write_description(w, control, common)
     elif kind == "dialogButton":
         dialog = control.get("dialogButton", {})
         w.open("RowLayout")
@@ -236,6 +230,21 @@ def write_control(w, control, repeated):
             w.line("label: %s" % w.tr(label))
         w.line("fact: %s" % fact)
         w.close()
+        # A field's note says what its special values mean (a capacity of -1 turns counting off):
+        # without it "-1 mAh" read as a broken value.
+        write_description(w, control, common)
+
+
+def write_description(w, control, common):
+    """The control's "description", in small type under it, shown with it."""
+    if not control.get("description"):
+        return
+    w.open("OBKLabel")
+    common()
+    w.line("wrapMode: Text.WordWrap")
+    w.line("font.pointSize: ScreenTools.smallFontPointSize")
+    w.line("text: %s" % w.tr(control["description"]))
+    w.close()
 
 
 def write_also_write(w, control, fact):

@@ -99,6 +99,7 @@ SettingsGroupLayout {
         visible: root._status !== root._disconnected
 
         OBKLabel {
+            objectName: "ntripStaleNotice"
             Layout.fillWidth: true
             Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 20
             visible: root._isConnected && root._stats !== null && root._stats.dataStale

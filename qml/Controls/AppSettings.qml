@@ -93,6 +93,35 @@ Rectangle {
         return _parse(entry.sections, "pageSections")
     }
 
+    // The side column is as wide as the widest page name or section title of the whole list, not
+    // of what is expanded now: sized to what was shown it changed width from page to page and moved
+    // the pages under the pointer.
+    readonly property real _sideColumnWidth: {
+        const pad = ScreenTools.defaultFontPixelWidth * 0.75 * 2
+        const gap = ScreenTools.defaultFontPixelWidth
+        const entryExtra = pad + ScreenTools.defaultFontPixelHeight + gap
+                           + ScreenTools.defaultFontPixelHeight * 0.75 + gap
+        const sectionExtra = pad + ScreenTools.defaultFontPixelWidth * 3
+        let widest = 0
+        for (let i = 0; i < _pagesModel.count; i++) {
+            const entry = _pagesModel.get(i)
+            if (entry.name === "Divider") {
+                continue
+            }
+            widest = Math.max(widest, _buttonMetrics.advanceWidth(qsTranslate("SettingsPages.json", entry.name)) + entryExtra)
+            for (const title of _sectionTitles(entry)) {
+                widest = Math.max(widest, _buttonMetrics.advanceWidth(title) + sectionExtra)
+            }
+        }
+        return Math.ceil(widest + gap)
+    }
+
+    FontMetrics {
+        id: _buttonMetrics
+        font.pointSize: ScreenTools.defaultFontPointSize
+        font.family: ScreenTools.normalFontFamily
+    }
+
     // Indexes of the sections matching the query (all of them without one).
     function _matchingSections(entry) {
         const titles = _sectionTitles(entry)
@@ -149,7 +178,7 @@ Rectangle {
             Layout.fillHeight: true
             Layout.fillWidth: false
             Layout.minimumWidth: ScreenTools.defaultFontPixelWidth * 22
-            Layout.preferredWidth: Math.max(ScreenTools.defaultFontPixelWidth * 22, _buttonColumn.implicitWidth)
+            Layout.preferredWidth: Math.max(ScreenTools.defaultFontPixelWidth * 22, root._sideColumnWidth)
             spacing: ScreenTools.defaultFontPixelHeight / 2
 
             OBKTextField {

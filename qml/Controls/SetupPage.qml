@@ -29,6 +29,9 @@ Item {
     readonly property bool _disabledWhileFlying: _flying && !(vehicleComponent && vehicleComponent.allowSetupWhileFlying)
     readonly property bool _disabled: _disabledWhileArmed || _disabledWhileFlying
 
+    // Whether sectionVisible answers for the content itself: not while it is still loading.
+    readonly property bool sectionsKnown: _pageLoader.status === Loader.Ready
+
     // Whether the content shows a section; content without sections shows everything.
     function sectionVisible(name) {
         const content = _pageLoader.item

@@ -18,9 +18,12 @@ OBKTextField {
     // In a layout, wide enough for the fact's value, up to three times the usual width: a narrower
     // field scrolls to the end of its text and shows ".777777" for 1.777777.
     // The field's own paddings are not read: they follow its geometry, and the layout its minimum.
-    Layout.minimumWidth: Math.min(_valueMetrics.advanceWidth + padding * 2
-                                  + (showUnits && unitsLabel !== "" ? _unitsMetrics.advanceWidth + padding : 0) + 2,
-                                  ScreenTools.implicitTextFieldWidth * 3)
+    Layout.minimumWidth: Math.max(minimumTextWidth,
+                                  Math.min(_valueMetrics.advanceWidth + padding * 2
+                                           + (showUnits && unitsLabel !== "" ? _unitsMetrics.advanceWidth + padding : 0) + 2,
+                                           ScreenTools.implicitTextFieldWidth * 3))
+    // The least width the field keeps in a layout whatever its value (an empty text is narrow).
+    property real minimumTextWidth: 0
     unitsLabel: fact ? fact.units : ""
     showUnits: true
     showHelp: false

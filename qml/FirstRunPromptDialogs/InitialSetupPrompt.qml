@@ -38,6 +38,28 @@ FirstRunPrompt {
         unitRepeater.model = _unitFacts
     }
 
+    // A firmware the operator has not chosen yet follows the connected vehicle's: offered
+    // "ArduPilot" (the setting's default) beside a PX4 vehicle, an operator who just reads the
+    // dialog and accepts it would plan offline for the wrong firmware.
+    property bool _firmwareChosen: false
+    readonly property var _activeVehicle: Orbisk.multiVehicleManager ? Orbisk.multiVehicleManager.activeVehicle : null
+    // MAV_AUTOPILOT values of the firmware enumeration.
+    readonly property int _ardupilotClass: 3
+    readonly property int _px4Class: 12
+
+    function _followVehicleFirmware() {
+        if (_firmwareChosen || !_activeVehicle) {
+            return
+        }
+        const vehicleClass = _activeVehicle.px4Firmware ? _px4Class : (_activeVehicle.apmFirmware ? _ardupilotClass : 0)
+        if (vehicleClass !== 0 && _appSettings.preferredFirmwareClass.enumValues.indexOf(vehicleClass) >= 0) {
+            _appSettings.preferredFirmwareClass.rawValue = vehicleClass
+        }
+    }
+
+    on_ActiveVehicleChanged: _followVehicleFirmware()
+    Component.onCompleted: _followVehicleFirmware()
+
     onAccepted: {
         if (_appSettings.preferredFirmwareClass.rawValue !== 0) {
             _appSettings.offlineEditingFirmwareClass.rawValue = _appSettings.preferredFirmwareClass.rawValue
@@ -73,6 +95,8 @@ FirstRunPrompt {
                 label: qsTr("Preferred Firmware")
                 fact: root._appSettings.preferredFirmwareClass
                 visible: !Orbisk.singleFirmwareSupport
+                // Beside the write every such combo box makes.
+                onActivated: root._firmwareChosen = true
             }
             FactEnumComboBox {
                 objectName: "preferredVehicle"

@@ -345,79 +345,16 @@ FlightMap {
 
     // ---- Map scale ----
 
-    // On a plate of the label's outline colour: a thin outline alone was lost on the light
-    // picture of failed tiles, and on light imagery under light text.
-    Rectangle {
-        id: _scale
+    MapScale {
         objectName: "flyViewMapScale"
+        map: _root
         z: 10
         anchors.left: parent.left
         anchors.bottom: parent.bottom
         anchors.margins: ScreenTools.defaultFontPixelWidth
         anchors.bottomMargin: ScreenTools.defaultFontPixelWidth + _root.scaleBottomInset
-        width: Math.max(_scaleBar.width, _scaleLabel.implicitWidth) + _padding * 2
-        height: _scaleLabel.height + _scaleBar.height + _padding * 2
-        radius: _padding
-        color: Qt.rgba(_scaleLabel.styleColor.r, _scaleLabel.styleColor.g, _scaleLabel.styleColor.b, 0.6)
         // A map too small for both (the picture-in-picture frame) shows why it is blank rather than its scale.
         visible: (_root._flyViewOptions ? _root._flyViewOptions.showMapScale : true)
                  && y >= _root.tilesUnavailableNoticeBottom + _padding
-
-        readonly property real _padding: ScreenTools.defaultFontPixelWidth / 2
-        readonly property real _maxWidth: ScreenTools.defaultFontPixelWidth * 15
-        // Metres per pixel across the middle of the view.
-        readonly property real _metersPerPixel: {
-            _root.viewRevision
-            if (_root.width <= 0 || _root.height <= 0) {
-                return 0
-            }
-            const y = _root.height / 2
-            const left = _root.toCoordinate(Qt.point(_root.width / 2 - 50, y), false)
-            const right = _root.toCoordinate(Qt.point(_root.width / 2 + 50, y), false)
-            return left.isValid && right.isValid ? left.distanceTo(right) / 100 : 0
-        }
-        // The longest round length (1, 2 or 5 times a power of ten, in the operator's units) that fits.
-        readonly property var _length: {
-            const units = Orbisk.unitsConversion
-            if (!(_metersPerPixel > 0)) {
-                return { units: 0, pixels: 0 }
-            }
-            const maxUnits = units.metersToAppSettingsHorizontalDistanceUnits(_metersPerPixel * _maxWidth)
-            const power = Math.pow(10, Math.floor(Math.log10(maxUnits)))
-            let nice = power
-            for (const step of [5, 2, 1]) {
-                if (step * power <= maxUnits) {
-                    nice = step * power
-                    break
-                }
-            }
-            return { units: nice, pixels: units.appSettingsHorizontalDistanceUnitsToMeters(nice) / _metersPerPixel }
-        }
-
-        OBKMapLabel {
-            id: _scaleLabel
-            objectName: "flyViewMapScaleText"
-            map: _root
-            x: _scale._padding
-            y: _scale._padding
-            font.pointSize: ScreenTools.mediumFontPointSize
-            text: {
-                const units = Orbisk.unitsConversion.appSettingsHorizontalDistanceUnitsString
-                const length = _scale._length.units
-                if (units === "m" && length >= 1000) {
-                    return (length / 1000) + " km"
-                }
-                return length + " " + units
-            }
-        }
-        Rectangle {
-            id: _scaleBar
-            objectName: "flyViewMapScaleBar"
-            x: _scale._padding
-            anchors.top: _scaleLabel.bottom
-            width: _scale._length.pixels
-            height: 4
-            color: _scaleLabel.color
-        }
     }
 }

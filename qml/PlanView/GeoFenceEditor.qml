@@ -19,10 +19,55 @@ ColumnLayout {
     width: parent ? parent.width : 0
     spacing: ScreenTools.defaultFontPixelHeight / 4
 
-    // The area the new shape starts in: the middle of the visible map.
+    // The corners of the area a new shape is laid in (the fence takes the middle three quarters
+    // of it): the plan's items and home with a margin, or without them the part of the map nothing
+    // covers. Over the whole map the shape's right corners lay under the plan panel, and a plan
+    // reaching past the middle of the view stood partly outside its fence. A plan larger than the
+    // uncovered view brings the map to it.
     function _visibleCorners() {
         const map = planView.editorMap
-        return [map.toCoordinate(Qt.point(0, 0), false), map.toCoordinate(Qt.point(map.width, map.height), false)]
+        const mission = planView.missionController
+        const free = planView.uncoveredMapArea()
+        const viewTopLeft = map.toCoordinate(Qt.point(free.x, free.y), false)
+        const viewBottomRight = map.toCoordinate(Qt.point(free.x + free.width, free.y + free.height), false)
+        let north = -90, south = 90, east = -180, west = 180, found = false
+        const take = (c) => {
+            if (c && c.isValid) {
+                north = Math.max(north, c.latitude)
+                south = Math.min(south, c.latitude)
+                east = Math.max(east, c.longitude)
+                west = Math.min(west, c.longitude)
+                found = true
+            }
+        }
+        const items = mission.visualItems
+        for (let i = 1; i < items.count; i++) {
+            const item = items.get(i)
+            if (item.specifiesCoordinate) {
+                take(item.coordinate)
+            }
+        }
+        if (!found) {
+            return [viewTopLeft, viewBottomRight]
+        }
+        take(mission.plannedHomePosition)
+        // Three quarters of the area hold the plan with a tenth of its size to spare on each side.
+        const grow = 1.2 / 0.75
+        const midLat = (north + south) / 2
+        const midLon = (east + west) / 2
+        const halfLat = Math.max((north - south) / 2 * grow, 0.0005)
+        const halfLon = Math.max((east - west) / 2 * grow, 0.0005)
+        north = midLat + halfLat
+        south = midLat - halfLat
+        east = midLon + halfLon
+        west = midLon - halfLon
+        const inView = viewTopLeft.isValid && viewBottomRight.isValid
+                       && north <= viewTopLeft.latitude && south >= viewBottomRight.latitude
+                       && west >= viewTopLeft.longitude && east <= viewBottomRight.longitude
+        if (!inView) {
+            planView.fitMapTo(north, south, east, west)
+        }
+        return [QtPositioning.coordinate(north, west), QtPositioning.coordinate(south, east)]
     }
 
     OBKLabel {

@@ -133,7 +133,7 @@ Item {
                 opacity: root.opacity
                 coordinate: root._landing.atDistanceAndAzimuth(_areaLabel.modelData.at, root._towardsSlope)
                 anchorPoint: root._labelAnchor(sourceItem, _areaLabel.modelData.at, _areaLabel.index === 0)
-                sourceItem: OBKLabel { text: _areaLabel.modelData.text; color: "white"; style: Text.Outline; styleColor: "black" }
+                sourceItem: OBKMapLabel { map: root.map; text: _areaLabel.modelData.text }
             }
         }
     }
@@ -151,11 +151,10 @@ Item {
                 coordinate: root._landing.atDistanceAndAzimuth(root._slopeLength * _mark.modelData, root._towardsSlope)
                             .atDistanceAndAzimuth(15, root._towardsSlope + 90)
                 anchorPoint: Qt.point(0, sourceItem.height / 2)
-                sourceItem: OBKLabel {
+                sourceItem: OBKMapLabel {
+                    objectName: "landingAltitudeMark"
+                    map: root.map
                     text: _mark._alt.toFixed(0) + " m"
-                    color: "white"
-                    style: Text.Outline
-                    styleColor: "black"
                     font.pointSize: ScreenTools.smallFontPointSize
                 }
             }

@@ -19,6 +19,35 @@ Rectangle {
     readonly property var _activeVehicle: Orbisk.multiVehicleManager.activeVehicle ?? null
     readonly property real _margin: ScreenTools.defaultFontPixelWidth / 2
 
+    // MAVLink commands that end or restart the flown part of a mission.
+    readonly property int _cmdReturnToLaunch: 20
+    readonly property int _cmdDoLandStart: 189
+    // True for an item behind a landing (or return) that no landing start (the target of a jump to
+    // an alternate landing) precedes: the vehicle lands and never gets to it, yet the plan numbers
+    // it after the landing like any other.
+    readonly property bool _unreachable: {
+        const mc = _missionController
+        if (!mc || !missionItem || missionItem.homePosition) {
+            return false
+        }
+        const startsLanding = (item) => item.isSimpleItem ? item.command === _cmdDoLandStart : item.isLandCommand
+        const items = mc.visualItems
+        let landed = false
+        for (let i = 1; i < items.count; i++) {
+            const item = items.get(i)
+            if (item === missionItem) {
+                return landed && !startsLanding(item)
+            }
+            if (startsLanding(item)) {
+                landed = false
+            }
+            if (item.isLandCommand || (item.isSimpleItem && item.command === _cmdReturnToLaunch)) {
+                landed = true
+            }
+        }
+        return false
+    }
+
     objectName: missionItem ? "missionItemEditor_" + missionItem.sequenceNumber : "missionItemEditor"
     width: parent ? parent.width : 0
     height: _column.height + _margin * 2
@@ -145,6 +174,15 @@ Rectangle {
             text: !root.missionItem ? ""
                   : root.missionItem.readyForSaveState === VisualMissionItem.NotReadyForSaveTerrain
                     ? qsTr("Incomplete: Waiting on terrain data.") : qsTr("Incomplete: Item not fully specified.")
+        }
+
+        OBKLabel {
+            objectName: "missionItemEditorUnreachable"
+            Layout.fillWidth: true
+            wrapMode: Text.WordWrap
+            color: root._current && _palette.globalTheme === OBKPalette.Dark ? _palette.colorYellow : _palette.warningText
+            visible: root._unreachable
+            text: qsTr("Not flown: the vehicle lands before this item, and no landing start leads to it.")
         }
 
         Loader {

@@ -16,8 +16,14 @@ Rectangle {
     readonly property bool _sync: !!_pmc && _pmc.syncInProgress
     readonly property bool _items: !!_pmc && _pmc.containsItems
     readonly property real _margin: ScreenTools.defaultFontPixelWidth * 0.75
-    // The last upload went through; said until the plan changes again or the next transfer starts.
+    // The last upload went through; said until the operator goes on (a click or pan on the map,
+    // another layer), the plan changes again or the next transfer starts. Said for good, it read
+    // as the state of a plan edited since.
     property bool _uploaded: false
+
+    function clearTransientStatus() {
+        _uploaded = false
+    }
 
     height: ScreenTools.defaultFontPixelHeight * 2.5
     color: _palette.toolbarBackground
@@ -102,13 +108,16 @@ Rectangle {
             }
         }
 
+        // One message at a time: side by side the hint and the upload news ran together into one
+        // sentence. The news, being short-lived, goes first; the hint comes back after it.
         OBKLabel {
             objectName: "planToolbar_rallyHint"
-            visible: !!root.planView && root.planView.editingLayer === PlanEditLayers.rallyPoints
+            visible: !!root.planView && root.planView.editingLayer === PlanEditLayers.rallyPoints && !_uploadedLabel.visible
             text: qsTr("Click in map to add rally points")
         }
 
         OBKLabel {
+            id: _uploadedLabel
             objectName: "planToolbar_uploaded"
             visible: root._uploaded && !root._sync
             text: qsTr("Plan uploaded to vehicle")

@@ -81,14 +81,19 @@ Flickable {
         }
     }
 
+    // "1 points" read as a slip.
+    function _count(count, one, many) {
+        return count === 1 ? one : many.arg(count)
+    }
+
     function subtitle(nodeType) {
         switch (nodeType) {
         case "planFileGroup":
             return _pmc && _pmc.currentPlanFileName !== "" ? _pmc.currentPlanFileName : qsTr("<Untitled>")
         case "missionGroup":
-            return _missionController ? qsTr("%1 items").arg(_missionController.visualItems.count - 1) : ""
+            return _missionController ? _count(_missionController.visualItems.count - 1, qsTr("1 item"), qsTr("%1 items")) : ""
         case "rallyGroup":
-            return planView ? qsTr("%1 points").arg(planView.rallyPointController.points.count) : ""
+            return planView ? _count(planView.rallyPointController.points.count, qsTr("1 point"), qsTr("%1 points")) : ""
         default:
             return ""
         }

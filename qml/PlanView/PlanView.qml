@@ -100,24 +100,31 @@ Item {
         }
         // A lone point still gets a small area around it.
         const pad = Math.max((north - south) * 0.1, (east - west) * 0.1, 0.0005)
-        north += pad
-        south -= pad
-        east += pad
-        west -= pad
-        // The plan goes into the part of the map that the tool strip, the plan panel and the status
-        // strip leave uncovered: the region grows by what they cover.
+        fitMapTo(north + pad, south - pad, east + pad, west - pad)
+    }
+
+    // The part of the map that the tool strip, the plan panel and the status strip leave
+    // uncovered, in map pixels.
+    function uncoveredMapArea() {
         const width = _editorMap.width
         const height = _editorMap.height
         const left = _toolStrip.visible ? _toolStrip.mapToItem(_editorMap, _toolStrip.width, 0).x : 0
-        const right = _rightPanel.visible ? width - _rightPanel.mapToItem(_editorMap, 0, 0).x : 0
-        const bottom = _statusStrip.visible ? height - _statusStrip.mapToItem(_editorMap, 0, 0).y : 0
-        const freeWidth = width - left - right
-        const freeHeight = height - bottom
-        if (freeWidth > width / 3 && freeHeight > height / 2) {
+        const right = _rightPanel.visible ? _rightPanel.mapToItem(_editorMap, 0, 0).x : width
+        const bottom = _statusStrip.visible ? _statusStrip.mapToItem(_editorMap, 0, 0).y : height
+        return Qt.rect(left, 0, Math.max(0, right - left), Math.max(0, bottom))
+    }
+
+    // Shows the region in the uncovered part of the map: the region grows by what covers the map.
+    function fitMapTo(north, south, east, west) {
+        const width = _editorMap.width
+        const height = _editorMap.height
+        const free = uncoveredMapArea()
+        if (free.width > width / 3 && free.height > height / 2) {
             const longitudes = east - west
-            west -= longitudes * left / freeWidth
-            east += longitudes * right / freeWidth
-            south -= (north - south) * bottom / freeHeight
+            const latitudes = north - south
+            west -= longitudes * free.x / free.width
+            east += longitudes * (width - free.x - free.width) / free.width
+            south -= latitudes * (height - free.height) / free.height
         }
         _editorMap.setVisibleRegion(QtPositioning.rectangle(QtPositioning.coordinate(north, west),
                                                             QtPositioning.coordinate(south, east)))
@@ -272,6 +279,7 @@ Item {
     }
 
     function _mapClicked(point) {
+        _operatorWentOn()
         _editorMap.focus = true
         _layerSwitcher.collapse()
         if (!mainWindow.allowViewSwitch()) {
@@ -416,6 +424,7 @@ Item {
             }
         }
         onMapClicked: (position) => root._mapClicked(position)
+        onMapPanStart: root._operatorWentOn()
 
         // Flight path.
         Repeater {
@@ -704,6 +713,8 @@ Item {
         maxHeight: _statusStrip.y - y - root._margin
         model: _toolStripActions
         z: 2
+
+        HoverHandler { id: _toolStripHover }
     }
 
     // Why the strip's insert tools are greyed, where the reason is not plain from the plan.
@@ -731,9 +742,21 @@ Item {
         return ""
     }
 
+    // The hint is said when it changes, until the operator goes on on the map, and again while
+    // the pointer is over the tool strip: said for good, the box stood over the map the whole time.
+    property bool _insertHintFresh: true
+    on_InsertHintChanged: _insertHintFresh = true
+
+    // The operator went on: the tool bar's passing news and the strip's hint step aside.
+    function _operatorWentOn() {
+        _insertHintFresh = false
+        _toolBar.clearTransientStatus()
+    }
+    onEditingLayerChanged: _operatorWentOn()
+
     Rectangle {
         objectName: "planInsertHint"
-        visible: _toolStrip.visible && root._insertHint !== ""
+        visible: _toolStrip.visible && root._insertHint !== "" && (root._insertHintFresh || _toolStripHover.hovered)
         anchors.left: _toolStrip.right
         anchors.top: _toolStrip.top
         anchors.leftMargin: root._margin
@@ -810,6 +833,16 @@ Item {
                 }
             }
         }
+    }
+
+    MapScale {
+        objectName: "planViewMapScale"
+        map: _editorMap
+        anchors.left: parent.left
+        anchors.bottom: _statusStrip.visible ? _statusStrip.top : parent.bottom
+        anchors.margins: root._margin
+        z: 2
+        visible: y >= _editorMap.y + _editorMap.tilesUnavailableNoticeBottom + _padding
     }
 
     // Terrain profile or statistics of the mission.

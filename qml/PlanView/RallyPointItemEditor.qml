@@ -52,7 +52,12 @@ Rectangle {
                 delegate: RowLayout {
                     required property var modelData
                     Layout.columnSpan: 2
-                    OBKLabel { text: modelData.shortDescription; Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 10 }
+                    // Never narrower than its text: at a fixed ten characters "Altitude (rel)" lost its end.
+                    OBKLabel {
+                        text: modelData.shortDescription
+                        Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 10
+                        Layout.minimumWidth: implicitWidth
+                    }
                     FactTextField { fact: modelData; Layout.fillWidth: true }
                 }
             }

@@ -20,9 +20,26 @@ ColumnLayout {
     width: parent ? parent.width : 0
     spacing: ScreenTools.defaultFontPixelHeight / 4
 
+    // The position fields start at the plan's home, and follow it when it moves, so that
+    // repositioning starts from where the plan is rather than from 0, 0.
+    function _showPlanPosition() {
+        const home = _missionController ? _missionController.plannedHomePosition : null
+        if (home && home.isValid) {
+            _controller.coordinate = home
+            _controller.initValues()
+        }
+    }
+
+    // The tree hands the editor its plan view after creating it.
+    on_MissionControllerChanged: _showPlanPosition()
+    Connections {
+        target: root._missionController
+        function onPlannedHomePositionChanged() { root._showPlanPosition() }
+    }
+
     TransformPositionController {
         id: _controller
-        Component.onCompleted: initValues()
+        Component.onCompleted: root._showPlanPosition()
     }
 
     SectionHeader { Layout.fillWidth: true; text: qsTr("Reposition Mission") }

@@ -378,6 +378,14 @@ Rectangle {
                             readonly property bool expanded: root._searching || root._expanded[index] === true
                             readonly property bool selected: root._selectedIndex === index && root._special === ""
                             readonly property var loadedPage: selected && !root._messageShown ? _panelLoader.item : null
+                            // The sections are listed once the page that tells which of them it
+                            // shows stands: listed earlier, against no page or the one before, a
+                            // section the page then hid or showed moved the entries below under
+                            // the pointer a second time.
+                            readonly property bool sectionsKnown: !selected || root._messageShown
+                                || (_panelLoader.status === Loader.Ready && _panelLoader.vehicleComponent === component
+                                    && !!_panelLoader.item
+                                    && (_panelLoader.item.sectionsKnown === undefined || _panelLoader.item.sectionsKnown))
 
                             Layout.fillWidth: true
                             spacing: 0
@@ -418,7 +426,7 @@ Rectangle {
                             }
 
                             Repeater {
-                                model: _entry.expandable && _entry.expanded ? _entry.sections : []
+                                model: _entry.expandable && _entry.expanded && _entry.sectionsKnown ? _entry.sections : []
 
                                 ConfigButton {
                                     id: _sectionButton

@@ -287,7 +287,7 @@ QString GuidedActionsController::pendingMessage() const
     case ActionGotoLocation: return tr("Move the vehicle to the specified location.");
     case ActionOrbit: return tr("Orbit the vehicle around the specified location.");
     case ActionROI: return tr("Make the specified location a Region Of Interest.");
-    case ActionStartMission: return tr("Start the mission which is currently displayed above.");
+    case ActionStartMission: return tr("Start the mission shown on the map.");
     case ActionVtolTransitionToFwdFlight: return tr("Transition VTOL to fixed wing flight.");
     case ActionVtolTransitionToMRFlight: return tr("Transition VTOL to multi-rotor flight.");
     default: return QString();

@@ -67,6 +67,7 @@ private slots:
     void wifiBridgeAndSyslinkPages();
     void compassCalibrationInTheWindow();
     void escCalibrationInTheWindow();
+    void powerSectionsListedOnce();
 
 private:
     static constexpr const char *envFlag = "OBK_PX4_SETUP_ON_DISPLAY";
@@ -731,6 +732,58 @@ void PX4SetupPagesXvfbTest::escCalibrationInTheWindow()
                              kWaitMs);
     QVERIFY(shown(QStringLiteral("dialogButton_Calibrate")));
     QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join('\n')));
+}
+
+// Opening Power lists its sections once, as the page shows them: listed against a page not yet
+// there, a section could come or go after the list had opened and move the entries below under
+// the pointer a second time. The battery capacity's note shows under its field.
+void PX4SetupPagesXvfbTest::powerSectionsListedOnce()
+{
+    if (!_view.onDisplay()) {
+        return;
+    }
+    QVERIFY(_view.open({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/PX4.OfflineEditing.params")},
+                        {"hash", true},
+                        {"list", QJsonArray{QJsonObject{{"name", "UAVCAN_ENABLE"}, {"value", 2}}}}},
+                       MAV_AUTOPILOT_PX4));
+    _peer = &_view.peer();
+    _peer->manager()->getParameter(-1, QStringLiteral("SYS_AUTOSTART"))->setRawValue(4001);
+    QQuickItem *below = shown(QStringLiteral("vehicleConfig_comp_Radio"));
+    QVERIFY(below);
+    // Where the entry below Power stands on the screen, each time it or a row above it moves.
+    QList<qreal> places{below->mapToScene(QPointF()).y()};
+    const auto record = [&places, below] {
+        const qreal y = below->mapToScene(QPointF()).y();
+        if (places.last() != y) {
+            places.append(y);
+        }
+    };
+    QList<QMetaObject::Connection> moves;
+    for (QQuickItem *item = below; item; item = item->parentItem()) {
+        moves.append(connect(item, &QQuickItem::yChanged, this, record));
+        for (QQuickItem *sibling : item->parentItem() ? item->parentItem()->childItems() : QList<QQuickItem *>()) {
+            moves.append(connect(sibling, &QQuickItem::heightChanged, this, record));
+        }
+    }
+    QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_Power")));
+    QVERIFY(shown(QStringLiteral("section_Battery1")));
+    QVERIFY(shown(QStringLiteral("vehicleConfig_section_ESCPWMCalibration")));
+    QVERIFY(OBKTest::waitForFrameSwap(_view.window(), SetupViewXvfb::kWaitMs));
+    for (const QMetaObject::Connection &move : std::as_const(moves)) {
+        disconnect(move);
+    }
+    QVERIFY(shown(QStringLiteral("vehicleConfig_section_UAVCANBusConfiguration")));
+    // A capacity of -1 says what it means beside "-1 mAh".
+    QVERIFY(XvfbRun::findVisible(_view.window()->contentItem(), QString(),
+                                 QStringLiteral("Set to -1 to disable. When set to a positive value, enables coulomb "
+                                                "counting for more accurate state-of-charge and time-remaining estimates.")));
+    QStringList seen;
+    for (const qreal y : std::as_const(places)) {
+        seen.append(QString::number(y));
+    }
+    screenshot(QStringLiteral("power-sections"));
+    // Where it stood, then where the listed sections put it.
+    QVERIFY2(places.size() == 2, qPrintable(seen.join(QStringLiteral(" -> "))));
 }
 
 OBK_REGISTER_TEST(PX4SetupPagesXvfbTest);

@@ -31,6 +31,7 @@ private slots:
     void init();
     void cleanup();
     void messageTypesKeepTheButtonInPlace();
+    void connectWaitsForAHost();
 
 private:
     static constexpr const char *envFlag = "OBK_NTRIP_CARD_ON_DISPLAY";
@@ -102,7 +103,43 @@ void NTRIPConnectionCardXvfbTest::messageTypesKeepTheButtonInPlace()
     // (the card grew with them and moved it).
     QCOMPARE(card->width(), width);
     QCOMPARE(button->mapToScene(QPointF()), place);
+    // Data is flowing: nothing is said about stale data.
+    QVERIFY(!find(QStringLiteral("ntripStaleNotice"))->isVisible());
     screenshot(QStringLiteral("message-types"));
+
+    // Then the caster falls silent: once no data came for a while, the card says so.
+    QVERIFY(advanceUntil([this] {
+        QQuickItem *notice = find(QStringLiteral("ntripStaleNotice"));
+        return notice && notice->isVisible();
+    }));
+    QCOMPARE(manager->connectionStatus(), NTRIPManager::Connected);
+    QCOMPARE(shown(QStringLiteral("ntripStaleNotice"))->property("text").toString(),
+             QStringLiteral("Connected but no data received recently"));
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    screenshot(QStringLiteral("data-stale"));
+}
+
+// Without a caster's host there is nothing to connect to: the button waits for one.
+void NTRIPConnectionCardXvfbTest::connectWaitsForAHost()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    NTRIPManager::instance()->init();
+    NTRIPSettings *settings = SettingsManager::instance()->ntripSettings();
+    settings->ntripServerHostAddress()->setRawValue(QString());
+    QVERIFY(openWindow());
+    QVERIFY(clickShown(QStringLiteral("viewSelectButton")));
+    QVERIFY(clickShown(QStringLiteral("selectView_settings")));
+    QVERIFY(clickShown(QStringLiteral("settingsButton_NTRIP/RTK")));
+    QQuickItem *button = shown(QStringLiteral("ntripConnectButton"));
+    QVERIFY(button);
+    QCOMPARE(button->property("text").toString(), QStringLiteral("Connect"));
+    QVERIFY(!button->isEnabled());
+    screenshot(QStringLiteral("no-host"));
+    settings->ntripServerHostAddress()->setRawValue(QStringLiteral("caster.invalid"));
+    QTRY_VERIFY(button->isEnabled());
+    settings->ntripServerHostAddress()->setRawValue(QString());
 }
 
 OBK_REGISTER_TEST(NTRIPConnectionCardXvfbTest);

@@ -375,6 +375,12 @@ void OBKTileCacheDatabaseTest::newSetListsEveryTile_data()
                                                  << 10 << "2|2|9|10|267|534";
     QTest::newRow("no provider: tile 0, 0 per level") << "Nowhere" << QList<double>{8.0, 47.0, 9.0, 46.0} << 3 << 5
                                                       << "3|3|3|5|0|0";
+    // Street-level sets: each level above 19 lists its own tiles; above 23 a level takes 23's range.
+    QTest::newRow("levels 20 and 21") << "Google Street Map" << QList<double>{8.0010, 47.0010, 8.0011, 47.0009} << 20
+                                      << 21 << "3|3|20|21|547592|1095185";
+    QTest::newRow("level 24 takes level 23's range") << "Google Street Map"
+                                                     << QList<double>{8.0010, 47.0010, 8.0011, 47.0009} << 23 << 24
+                                                     << "32|32|23|24|4380740|4380743";
     // Level 0 has no tile range of its own here: it takes level 1's and keeps its z.
     QTest::newRow("level 0 takes level 1's range") << "Google Street Map" << QList<double>{-179.0, 80.0, 179.0, -80.0}
                                                    << 0 << 0 << "4|4|0|0|0|1";

@@ -192,8 +192,8 @@ void PlanUploadXvfbTest::preferencesLeaveConnectedVehiclesPlan()
     if (!onDisplay()) {
         return;
     }
-    // A first start: the Preferences prompt stands open while the vehicle connects, offering the
-    // default preferred firmware, ArduPilot.
+    // A first start: the Preferences prompt stands open while the vehicle connects; the firmware
+    // not chosen yet follows the vehicle's.
     AppSettings *settings = SettingsManager::instance()->appSettings();
     settings->firstRunPromptIdsShown()->setRawValue(QString());
     QVERIFY(openWindow());
@@ -203,7 +203,8 @@ void PlanUploadXvfbTest::preferencesLeaveConnectedVehiclesPlan()
     QVERIFY(XvfbRun::clickWhenStill(_window.get(), [this] { return preferencesOk(); }, kWaitMs));
     QTRY_VERIFY_WITH_TIMEOUT(!preferencesOk(), kWaitMs);
     // The preference is kept for planning without a vehicle.
-    QCOMPARE(settings->offlineEditingFirmwareClass()->rawValue().toInt(), int(MAV_AUTOPILOT_ARDUPILOTMEGA));
+    QCOMPARE(settings->preferredFirmwareClass()->rawValue().toInt(), int(MAV_AUTOPILOT_PX4));
+    QCOMPARE(settings->offlineEditingFirmwareClass()->rawValue().toInt(), int(MAV_AUTOPILOT_PX4));
 
     // The plan made now is the PX4 quadcopter's: its firmware's commands, its home handling.
     QQuickItem *map = openPlanView();
@@ -217,7 +218,7 @@ void PlanUploadXvfbTest::preferencesLeaveConnectedVehiclesPlan()
     _fixture->dropAllLinks();
     QTRY_VERIFY_WITH_TIMEOUT(planMasterController()->offline(), kWaitMs);
     QTRY_COMPARE(find(QStringLiteral("planInfoVehicle"))->property("text").toString(),
-                 QStringLiteral("ArduPilot Quadrotor"));
+                 QStringLiteral("PX4 Pro Quadrotor"));
 }
 
 QQuickItem *PlanUploadXvfbTest::px4PlanFromTakeoff()

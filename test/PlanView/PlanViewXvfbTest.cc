@@ -216,7 +216,7 @@ void PlanViewXvfbTest::clickedWaypointsAreUploaded()
     QTRY_COMPARE_WITH_TIMEOUT(rally->points()->count(), 1, kWaitMs);
     QCOMPARE(items->count(), 5);
     QTRY_COMPARE(find(QStringLiteral("planTreeSubtitle_rallyGroup"))->property("text").toString(),
-                 QStringLiteral("1 points"));
+                 QStringLiteral("1 point")); // one point is not "1 points"
     screenshot(QStringLiteral("rally-point"));
     QVERIFY(clickShown(QStringLiteral("planLayerSwitcher_current")));
     QVERIFY(clickShown(QStringLiteral("planLayerSwitcher_missionGroup")));

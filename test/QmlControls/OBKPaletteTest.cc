@@ -61,6 +61,9 @@ void OBKPaletteTest::colorForThemeAndGroup_data()
         << QByteArray("buttonHighlight") << int(OBKPalette::Light) << true << "#3a9bdc";
     QTest::newRow("colorGreen light") << QByteArray("colorGreen") << int(OBKPalette::Light) << true << "#008f2d";
     QTest::newRow("colorGreen dark") << QByteArray("colorGreen") << int(OBKPalette::Dark) << true << "#00e04b";
+    QTest::newRow("warningText dark enabled") << QByteArray("warningText") << int(OBKPalette::Dark) << true << "#f85761";
+    QTest::newRow("warningText dark disabled") << QByteArray("warningText") << int(OBKPalette::Dark) << false << "#f85761";
+    QTest::newRow("warningText light enabled") << QByteArray("warningText") << int(OBKPalette::Light) << true << "#cc0808";
     QTest::newRow("missionItemEditor dark enabled")
         << QByteArray("missionItemEditor") << int(OBKPalette::Dark) << true << "#585d83";
     QTest::newRow("windowTransparent keeps alpha")

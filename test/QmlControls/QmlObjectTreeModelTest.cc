@@ -33,6 +33,8 @@ private slots:
     void cleanup();
     void separatorsAndCount();
     void childDoesNotRefreshParentSeparator();
+    void appendRefreshesSeparatorOfRowAbove();
+    void removingLastRowRefreshesSeparatorOfNewLast();
     void insertRowChecks();
     void removeSubtree();
     void refusedCalls();
@@ -101,6 +103,38 @@ void QmlObjectTreeModelTest::childDoesNotRefreshParentSeparator()
         QCOMPARE(topLeft.parent(), b);
         QCOMPARE(args.at(2).value<QList<int>>(), QList<int>({QmlObjectTreeModel::SeparatorRole}));
     }
+}
+
+// The row that was last gains a separator when a row follows it: a view that is told only
+// about the new row keeps drawing the old last row without its line.
+void QmlObjectTreeModelTest::appendRefreshesSeparatorOfRowAbove()
+{
+    _model->appendItem(&_a);
+    const QModelIndex b = _model->appendItem(&_b);
+    QVERIFY(!_separator(b));
+    QSignalSpy changedSpy(_model, &QAbstractItemModel::dataChanged);
+    _model->appendItem(&_c);
+    QVERIFY(_separator(b));
+    QCOMPARE(changedSpy.count(), 1);
+    QCOMPARE(changedSpy.at(0).at(0).value<QModelIndex>(), b);
+    QCOMPARE(changedSpy.at(0).at(1).value<QModelIndex>().row(), 2);
+    QCOMPARE(changedSpy.at(0).at(2).value<QList<int>>(), QList<int>({QmlObjectTreeModel::SeparatorRole}));
+}
+
+// Removing the last row makes the row above it the last, which loses its separator: the view
+// has to be told, or it keeps a line under the list's end.
+void QmlObjectTreeModelTest::removingLastRowRefreshesSeparatorOfNewLast()
+{
+    _model->appendItem(&_a);
+    const QModelIndex b = _model->appendItem(&_b);
+    const QModelIndex c = _model->appendItem(&_c);
+    QVERIFY(_separator(b));
+    QSignalSpy changedSpy(_model, &QAbstractItemModel::dataChanged);
+    QCOMPARE(_model->removeItem(c), &_c);
+    QVERIFY(!_separator(b));
+    QCOMPARE(changedSpy.count(), 1);
+    QCOMPARE(changedSpy.at(0).at(0).value<QModelIndex>(), b);
+    QCOMPARE(changedSpy.at(0).at(2).value<QList<int>>(), QList<int>({QmlObjectTreeModel::SeparatorRole}));
 }
 
 void QmlObjectTreeModelTest::insertRowChecks()

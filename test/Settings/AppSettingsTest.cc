@@ -28,6 +28,7 @@ private slots:
     void preferredClassSetsOfflineClass();
     void offeredLanguages();
     void unofferedLanguageFallsBackToSystem();
+    void languageChangeAppliedWhileRunning();
     void firstRunPromptIds_data();
     void firstRunPromptIds();
     void colourSchemeDrivesPalette();
@@ -163,6 +164,19 @@ void AppSettingsTest::unofferedLanguageFallsBackToSystem()
     QSettings().setValue(QStringLiteral("qLocaleLanguage"), 75);
     SettingsTestHelpers::restartSettingsManager();
     QCOMPARE(_app()->qLocaleLanguage()->rawValue(), QVariant(75u));
+}
+
+// The application installs its translators again whenever the language setting changes, so the
+// choice shows without a restart.
+void AppSettingsTest::languageChangeAppliedWhileRunning()
+{
+    QList<int> applied;
+    Fact *language = _app()->qLocaleLanguage();
+    AppSettings::setLanguageFollower([&applied, language] { applied.append(language->rawValue().toInt()); });
+    language->setRawValue(231);
+    language->setRawValue(303);
+    AppSettings::setLanguageFollower({});
+    QCOMPARE(applied, (QList<int>{231, 303}));
 }
 
 void AppSettingsTest::firstRunPromptIds_data()
