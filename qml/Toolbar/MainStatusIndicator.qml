@@ -32,6 +32,29 @@ ToolBarIndicator {
         return ready ? qsTr("Ready To Fly") : qsTr("Not Ready")
     }
 
+    // Why the vehicle refuses to arm, for as long as it is not ready: its pre-arm text is cleared
+    // some seconds after it came, and a vehicle that repeats it slowly (every 30 s of its own
+    // time, longer when its simulation runs behind) left "Pre-Arm Check: Error" without a reason.
+    readonly property string prearmReason: vehicle && !vehicle.armed && !ready
+                                           ? (vehicle.prearmError !== "" ? vehicle.prearmError : _lastPrearmError) : ""
+    property string _lastPrearmError: ""
+
+    onVehicleChanged: _lastPrearmError = vehicle ? vehicle.prearmError : ""
+    onReadyChanged: {
+        if (ready) {
+            _lastPrearmError = ""
+        }
+    }
+    Connections {
+        target: control.vehicle
+        function onPrearmErrorChanged(text) {
+            if (text !== "") {
+                control._lastPrearmError = text
+            }
+        }
+        function onArmedChanged() { control._lastPrearmError = "" }
+    }
+
     visible: !!vehicle
     valueText: statusText
     valueColor: vehicle && !vehicle.armed && !ready ? _statusPalette.colorOrange : _statusPalette.text
@@ -111,7 +134,7 @@ ToolBarIndicator {
                         visible: text !== ""
                         wrapMode: Text.WordWrap
                         textFormat: Text.PlainText
-                        text: control.vehicle ? control.vehicle.prearmError : ""
+                        text: control.prearmReason
                     }
 
                     RowLayout {

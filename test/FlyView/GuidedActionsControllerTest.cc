@@ -1,8 +1,16 @@
+#include "Vehicle/PeerVehicleFixture.h"
 #include "common/OBKTestMain.h"
 
 #include "FlyView/GuidedActionsController.h"
+#include "Vehicle/Vehicle.h"
 
+#include <QtCore/QJsonObject>
+#include <QtPositioning/QGeoCoordinate>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+
+#include <cmath>
+#include <memory>
 
 using Action = GuidedActionsController::Action;
 using State = GuidedActionsController::State;
@@ -19,6 +27,16 @@ private slots:
     void availability_data();
     void availability();
     void withoutVehicleNothingWaits();
+    void cleanup() { _fixture.reset(); }
+    void waitingActionNeverReachesAnotherVehicle();
+    void gotoTargetLasts_data();
+    void gotoTargetLasts();
+
+private:
+    // A PX4 quadrotor of the scripted vehicle, known in the air at a place.
+    Vehicle *flyingVehicle();
+
+    std::unique_ptr<PeerVehicleFixture> _fixture;
 };
 
 namespace {
@@ -78,6 +96,8 @@ void GuidedActionsControllerTest::availability_data()
     vtolHover.vtol = true;
     State vtolForward = vtolHover;
     vtolForward.inFwdFlight = true;
+    State roverUnarmed = armedRover();
+    roverUnarmed.armed = false;
 
     QTest::newRow("landed: arm") << landedCopter() << int(Action::ActionArm) << true;
     QTest::newRow("landed: no disarm") << landedCopter() << int(Action::ActionDisarm) << false;
@@ -107,6 +127,10 @@ void GuidedActionsControllerTest::availability_data()
     QTest::newRow("rover: no orbit") << armedRover() << int(Action::ActionOrbit) << false;
     QTest::newRow("rover: no change altitude") << armedRover() << int(Action::ActionChangeAltitude) << false;
     QTest::newRow("rover: disarm") << armedRover() << int(Action::ActionDisarm) << true;
+    // A ground vehicle moves once armed, never "flying": it is paused and sent home as it drives.
+    QTest::newRow("rover: pause when armed") << armedRover() << int(Action::ActionPause) << true;
+    QTest::newRow("rover: return when armed") << armedRover() << int(Action::ActionRTL) << true;
+    QTest::newRow("rover: no pause unarmed") << roverUnarmed << int(Action::ActionPause) << false;
     QTest::newRow("no mission: no start") << landedCopter() << int(Action::ActionStartMission) << false;
     QTest::newRow("mission: start") << withMission << int(Action::ActionStartMission) << true;
     QTest::newRow("VTOL hovering: to forward flight") << vtolHover << int(Action::ActionVtolTransitionToFwdFlight) << true;
@@ -139,6 +163,91 @@ void GuidedActionsControllerTest::withoutVehicleNothingWaits()
     QCOMPARE(controller.altitude(), controller.minimumAltitude());
     controller.setAltitude(qQNaN());
     QCOMPARE(controller.altitude(), controller.minimumAltitude());
+}
+
+Vehicle *GuidedActionsControllerTest::flyingVehicle()
+{
+    _fixture = std::make_unique<PeerVehicleFixture>();
+    QString error;
+    if (!_fixture->start({}, &error)) {
+        qWarning() << error;
+        return nullptr;
+    }
+    ScriptedVehicle &peer = _fixture->peer();
+    peer.command({{"do", "arm"}});
+    peer.command({{"do", "send"},
+                  {"name", "GLOBAL_POSITION_INT"},
+                  {"fields", QJsonObject{{"lat", 473977420}, {"lon", 85455940}, {"alt", 498000}, {"relative_alt", 10000}}}});
+    peer.command({{"do", "send"}, {"name", "EXTENDED_SYS_STATE"}, {"fields", QJsonObject{{"landed_state", 2}}}});
+    if (!_fixture->flushFromPeer()) {
+        return nullptr;
+    }
+    Vehicle *vehicle = _fixture->vehicle();
+    return vehicle->armed() && vehicle->flying() && vehicle->coordinate().isValid() ? vehicle : nullptr;
+}
+
+void GuidedActionsControllerTest::waitingActionNeverReachesAnotherVehicle()
+{
+    Vehicle *vehicle = flyingVehicle();
+    QVERIFY(vehicle);
+    GuidedActionsController controller;
+    controller.setVehicle(vehicle);
+    QVERIFY(controller.request(GuidedActionsController::ActionLand));
+    QCOMPARE(controller.pendingAction(), int(GuidedActionsController::ActionLand));
+    QSignalSpy executed(&controller, &GuidedActionsController::executed);
+    controller.setVehicle(nullptr);
+    QCOMPARE(controller.pendingAction(), int(GuidedActionsController::ActionNone));
+    controller.setVehicle(vehicle);
+    controller.confirm();
+    QCOMPARE(executed.count(), 0);
+}
+
+// Where a confirmed go-to sends the vehicle lasts until something else moves it or it stops.
+void GuidedActionsControllerTest::gotoTargetLasts_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<bool>("kept");
+
+    QTest::newRow("altitude changed") << QStringLiteral("altitude") << true;
+    QTest::newRow("returned") << QStringLiteral("return") << false;
+    QTest::newRow("paused") << QStringLiteral("pause") << false;
+    QTest::newRow("disarmed") << QStringLiteral("disarm") << false;
+    QTest::newRow("another vehicle") << QStringLiteral("vehicle") << false;
+}
+
+void GuidedActionsControllerTest::gotoTargetLasts()
+{
+    QFETCH(QString, then);
+    QFETCH(bool, kept);
+    Vehicle *vehicle = flyingVehicle();
+    QVERIFY(vehicle);
+    GuidedActionsController controller;
+    controller.setVehicle(vehicle);
+    const QGeoCoordinate goal = vehicle->coordinate().atDistanceAndAzimuth(120, 45);
+    QVERIFY(controller.request(GuidedActionsController::ActionGotoLocation, goal));
+    // Only the confirmation sends it.
+    QVERIFY(!controller.gotoTarget().isValid());
+    controller.confirm();
+    QCOMPARE(controller.gotoTarget(), goal);
+
+    if (then == QLatin1String("altitude")) {
+        QVERIFY(controller.request(GuidedActionsController::ActionChangeAltitude));
+        controller.setAltitude(30);
+        controller.confirm();
+    } else if (then == QLatin1String("return")) {
+        QVERIFY(controller.request(GuidedActionsController::ActionRTL));
+        controller.confirm();
+    } else if (then == QLatin1String("pause")) {
+        QVERIFY(controller.request(GuidedActionsController::ActionPause));
+        controller.confirm();
+    } else if (then == QLatin1String("disarm")) {
+        _fixture->peer().command({{"do", "disarm"}});
+        QVERIFY(_fixture->flushFromPeer());
+        QVERIFY(!vehicle->armed());
+    } else {
+        controller.setVehicle(nullptr);
+    }
+    QCOMPARE(controller.gotoTarget(), kept ? goal : QGeoCoordinate());
 }
 
 OBK_REGISTER_TEST(GuidedActionsControllerTest);
