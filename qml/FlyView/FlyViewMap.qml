@@ -157,7 +157,9 @@ FlightMap {
             readonly property bool _home: !!missionItem && missionItem.homePosition
             // The mission's home is marked only while the vehicle has told no home of its own,
             // which has its marker (ArduPilot's mission holds its home as item 0).
+            // A pattern's shape has markers of its own (a landing's "Loiter" and "Land").
             readonly property bool _shown: !!missionItem && missionItem.specifiesCoordinate
+                                           && (missionItem.isSimpleItem || _home)
                                            && !(_home && _root._activeVehicle && _root._activeVehicle.homePosition.isValid)
             // The item the vehicle flies to now; a pattern is current while any of its items is.
             readonly property bool current: !!missionItem && !_home && _root.currentMissionIndex >= 0
@@ -193,8 +195,8 @@ FlightMap {
             z: 1
             path: model.object ? model.object.path : []
             color: "transparent"
-            opacity: _root.fenceActive ? 1 : 0.4
-            border.width: _root.fenceActive ? 3 : 1
+            opacity: _root.fenceActive ? 1 : 0.5
+            border.width: _root.fenceActive ? 3 : 2
             border.color: model.object && model.object.inclusion === false ? "red" : "green"
         }
     }
@@ -208,9 +210,29 @@ FlightMap {
             center: model.object ? model.object.center : QtPositioning.coordinate()
             radius: model.object && model.object.radius ? model.object.radius.rawValue : 0
             color: "transparent"
-            opacity: _root.fenceActive ? 1 : 0.4
-            border.width: _root.fenceActive ? 3 : 1
+            opacity: _root.fenceActive ? 1 : 0.5
+            border.width: _root.fenceActive ? 3 : 2
             border.color: model.object && model.object.inclusion === false ? "red" : "green"
+        }
+    }
+
+    // Said in words too, in the middle of each shape: a faint line alone is easily missed.
+    Repeater {
+        model: _root.fenceActive ? [] : [_root._fenceController ? _root._fenceController.polygons ?? null : null,
+                                         _root._fenceController ? _root._fenceController.circles ?? null : null]
+        delegate: MapItemView {
+            required property var modelData
+            model: modelData
+            delegate: MapQuickItem {
+                objectName: "flyViewFenceOffLabel"
+                z: 1
+                coordinate: model.object ? model.object.center : QtPositioning.coordinate()
+                anchorPoint: Qt.point(sourceItem.width / 2, sourceItem.height / 2)
+                sourceItem: OBKMapLabel {
+                    map: _root
+                    text: qsTr("Fence disabled on vehicle")
+                }
+            }
         }
     }
 

@@ -85,6 +85,40 @@ ToolBarIndicator {
                         color: control.ready ? _statusPalette.colorGreen : _statusPalette.colorOrange
                     }
 
+                    // Above the lists: an ArduPilot plane lists some twenty sensors, which pushed the
+                    // reason and the arming buttons below the bottom of the window.
+                    OBKLabel {
+                        objectName: "mainStatusPrearmError"
+                        Layout.maximumWidth: ScreenTools.defaultFontPixelWidth * 50
+                        visible: text !== ""
+                        wrapMode: Text.WordWrap
+                        textFormat: Text.PlainText
+                        text: control.prearmReason
+                    }
+
+                    RowLayout {
+                        spacing: ScreenTools.defaultFontPixelWidth
+
+                        OBKButton {
+                            objectName: "mainStatusArmButton"
+                            text: qsTr("Arm")
+                            visible: !!control.vehicle && !control.vehicle.armed
+                            onClicked: { mainWindow.closeIndicatorDrawer(); mainWindow.armVehicleRequest() }
+                        }
+                        OBKButton {
+                            objectName: "mainStatusForceArmButton"
+                            text: qsTr("Force Arm")
+                            visible: !!control.vehicle && !control.vehicle.armed && !control.ready
+                            onClicked: { mainWindow.closeIndicatorDrawer(); mainWindow.forceArmVehicleRequest() }
+                        }
+                        OBKButton {
+                            objectName: "mainStatusDisarmButton"
+                            text: qsTr("Disarm")
+                            visible: !!control.vehicle && control.vehicle.armed
+                            onClicked: { mainWindow.closeIndicatorDrawer(); mainWindow.disarmVehicleRequest() }
+                        }
+                    }
+
                     SettingsGroupLayout {
                         objectName: "mainStatusProblems"
                         Layout.fillWidth: true
@@ -128,37 +162,6 @@ ToolBarIndicator {
                         }
                     }
 
-                    OBKLabel {
-                        objectName: "mainStatusPrearmError"
-                        Layout.maximumWidth: ScreenTools.defaultFontPixelWidth * 50
-                        visible: text !== ""
-                        wrapMode: Text.WordWrap
-                        textFormat: Text.PlainText
-                        text: control.prearmReason
-                    }
-
-                    RowLayout {
-                        spacing: ScreenTools.defaultFontPixelWidth
-
-                        OBKButton {
-                            objectName: "mainStatusArmButton"
-                            text: qsTr("Arm")
-                            visible: !!control.vehicle && !control.vehicle.armed
-                            onClicked: { mainWindow.closeIndicatorDrawer(); mainWindow.armVehicleRequest() }
-                        }
-                        OBKButton {
-                            objectName: "mainStatusForceArmButton"
-                            text: qsTr("Force Arm")
-                            visible: !!control.vehicle && !control.vehicle.armed && !control.ready
-                            onClicked: { mainWindow.closeIndicatorDrawer(); mainWindow.forceArmVehicleRequest() }
-                        }
-                        OBKButton {
-                            objectName: "mainStatusDisarmButton"
-                            text: qsTr("Disarm")
-                            visible: !!control.vehicle && control.vehicle.armed
-                            onClicked: { mainWindow.closeIndicatorDrawer(); mainWindow.disarmVehicleRequest() }
-                        }
-                    }
                 }
             }
         }

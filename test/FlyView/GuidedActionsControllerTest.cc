@@ -31,6 +31,7 @@ private slots:
     void waitingActionNeverReachesAnotherVehicle();
     void gotoTargetLasts_data();
     void gotoTargetLasts();
+    void changeAltitudeToTheChosenHeight();
 
 private:
     // A PX4 quadrotor of the scripted vehicle, known in the air at a place.
@@ -248,6 +249,29 @@ void GuidedActionsControllerTest::gotoTargetLasts()
         controller.setVehicle(nullptr);
     }
     QCOMPARE(controller.gotoTarget(), kept ? goal : QGeoCoordinate());
+}
+
+// The bar starts at the vehicle's height and sends the difference to the height chosen: the
+// vehicle goes to that height above home, wherever it flies now.
+void GuidedActionsControllerTest::changeAltitudeToTheChosenHeight()
+{
+    Vehicle *vehicle = flyingVehicle();
+    QVERIFY(vehicle);
+    _fixture->peer().command({{"do", "send"},
+                              {"name", "HOME_POSITION"},
+                              {"fields", QJsonObject{{"latitude", 473977420}, {"longitude", 85455940}, {"altitude", 488000}}}});
+    QVERIFY(_fixture->flushFromPeer());
+    QVERIFY(vehicle->homePosition().isValid());
+    GuidedActionsController controller;
+    controller.setVehicle(vehicle);
+    QVERIFY(controller.request(GuidedActionsController::ActionChangeAltitude));
+    QCOMPARE(controller.altitude(), 10.0);
+    controller.setAltitude(35);
+    controller.confirm();
+    QVERIFY(_fixture->flushToPeer());
+    const QList<QJsonObject> sent = _fixture->commandsAtPeer(MAV_CMD_DO_REPOSITION);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(std::lround(sent.first().value("fields").toObject().value("param7").toDouble()), 488L + 35L);
 }
 
 OBK_REGISTER_TEST(GuidedActionsControllerTest);

@@ -101,6 +101,7 @@ void FlyViewFenceXvfbTest::fenceDrawnAsTheVehicleKeepsIt()
     // Off at the vehicle: faint.
     QTRY_VERIFY(polygon->opacity() < 0.5);
     QVERIFY(!map->property("fenceActive").toBool());
+    QTRY_VERIFY(XvfbRun::findVisible(view, QStringLiteral("flyViewFenceOffLabel")));
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
     screenshot(QStringLiteral("fence-off"));
 
@@ -109,6 +110,7 @@ void FlyViewFenceXvfbTest::fenceDrawnAsTheVehicleKeepsIt()
     QVERIFY(advanceUntil([&] { return (vehicle->sensorsEnabledBits() & kFenceBit) != 0; }));
     QTRY_COMPARE(polygon->opacity(), 1.0);
     QVERIFY(map->property("fenceActive").toBool());
+    QTRY_VERIFY(!XvfbRun::findVisible(view, QStringLiteral("flyViewFenceOffLabel")));
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
     screenshot(QStringLiteral("fence-on"));
 }

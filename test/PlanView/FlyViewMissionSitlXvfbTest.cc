@@ -9,17 +9,20 @@
 #include "MissionManager/SimpleMissionItem.h"
 #include "QmlControls/QmlObjectListModel.h"
 #include "Vehicle/MultiVehicleManager.h"
+#include "FactSystem/Fact.h"
 #include "Vehicle/Vehicle.h"
 
 #include "mavlink_enums.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QTimer>
 #include <QtPositioning/QGeoCoordinate>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
 #include <functional>
+#include <utility>
 #include <memory>
 
 // A whole mission of the real ArduPilot copter in software-in-the-loop, flown from the Fly view as
@@ -50,7 +53,8 @@ private:
     static constexpr int kSpeedup = 4;
 
     Vehicle *connectCopter();
-    // Runs the program's clock along with real time until `done` holds.
+    void runClockInRealTime();
+    // Waits, the program's clock running along with real time, until `done` holds.
     bool inRealTime(const std::function<bool()> &done, int timeoutMs = kSitlWaitMs);
     // The Fly view's marker of the item of that sequence number, and whether it is marked as the
     // one the vehicle flies to.
@@ -61,6 +65,9 @@ private:
     void slideToConfirm();
 
     std::unique_ptr<SitlVehicle> _sitl;
+    std::unique_ptr<QTimer> _clockPump;
+    QElapsedTimer _sinceStart;
+    qint64 _advanced = 0;
 };
 
 void FlyViewMissionSitlXvfbTest::initTestCase()
@@ -81,21 +88,29 @@ void FlyViewMissionSitlXvfbTest::cleanup()
     if (!XvfbRun::onDisplay(envFlag)) {
         return;
     }
+    _clockPump.reset();
     tearDownCase();
     _sitl.reset();
 }
 
 bool FlyViewMissionSitlXvfbTest::inRealTime(const std::function<bool()> &done, int timeoutMs)
 {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    qint64 advanced = 0;
-    return QTest::qWaitFor([&] {
-        const qint64 now = elapsed.elapsed();
-        _fixture->clock.advance(int(now - advanced));
-        advanced = now;
-        return done();
-    }, timeoutMs);
+    return QTest::qWaitFor(done, timeoutMs);
+}
+
+void FlyViewMissionSitlXvfbTest::runClockInRealTime()
+{
+    // All along, not only while the test waits: a mode change the program waits to see confirmed
+    // must see it while the operator goes on clicking, as it does in the field.
+    _sinceStart.start();
+    _clockPump = std::make_unique<QTimer>();
+    _clockPump->setInterval(10);
+    connect(_clockPump.get(), &QTimer::timeout, this, [this] {
+        const qint64 now = _sinceStart.elapsed();
+        _fixture->clock.advance(int(now - _advanced));
+        _advanced = now;
+    });
+    _clockPump->start();
 }
 
 Vehicle *FlyViewMissionSitlXvfbTest::connectCopter()
@@ -162,6 +177,7 @@ void FlyViewMissionSitlXvfbTest::copterFliesTheDrawnRoute()
         return;
     }
     QVERIFY(openWindow());
+    runClockInRealTime();
     Vehicle *vehicle = connectCopter();
     QVERIFY(vehicle);
     const QGeoCoordinate home = vehicle->homePosition();
@@ -217,20 +233,40 @@ void FlyViewMissionSitlXvfbTest::copterFliesTheDrawnRoute()
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
     screenshot(QStringLiteral("route-before-start"));
 
-    // Started by the mission slide once the copter may arm.
-    QVERIFY(inRealTime([&] { return vehicle->readyToFlyAvailable() ? vehicle->readyToFly() : vehicle->allSensorsHealthy(); }));
+    // Started by the mission slide once the copter may arm: ready, and (for its guided takeoff)
+    // its position estimate on GPS, which it says a few seconds after it says it is ready.
+    QVERIFY(inRealTime([&] {
+        return (vehicle->readyToFlyAvailable() ? vehicle->readyToFly() : vehicle->allSensorsHealthy())
+               && vehicle->property("formattedMessages").toString().contains(QLatin1String("is using GPS"));
+    }));
     QVERIFY(clickShown(QStringLiteral("flyViewAction_startMission")));
     QVERIFY(inRealTime([&] {
         QQuickItem *title = find(QStringLiteral("guidedBarTitle"));
         return title && title->property("text").toString() == QStringLiteral("Start Mission");
     }, kWaitMs));
     slideToConfirm();
-    QVERIFY2(inRealTime([&] { return vehicle->flying(); }), qPrintable(_sitl->output().right(2000)));
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    screenshot(QStringLiteral("mission-started"));
+    QVERIFY2(inRealTime([&] { return vehicle->flying(); }, kWaitMs),
+             qPrintable(QStringLiteral("mode %1, armed %2, messages: %3")
+                            .arg(vehicle->flightMode()).arg(vehicle->armed())
+                            .arg(vehicle->property("formattedMessages").toString().right(3000))));
 
     // The copter's current item moves along the route, one marked at a time: the marked one is
     // the end of a drawn leg, the next the copter flies to.
     const int rtl = 5;
     QList<int> seen;
+    const auto state = [&] {
+        QStringList numbers;
+        for (int n : std::as_const(seen)) {
+            numbers.append(QString::number(n));
+        }
+        return QStringLiteral("current items seen: %1; mode %2, %3 m from the second waypoint, %4 m up; messages: %5")
+            .arg(numbers.join(' '), vehicle->flightMode())
+            .arg(vehicle->coordinate().distanceTo(waypoints.at(1)))
+            .arg(vehicle->altitudeRelative()->rawValue().toDouble())
+            .arg(vehicle->property("formattedMessages").toString().left(1500));
+    };
     bool paused = false;
     const bool flown = inRealTime([&] {
         const QList<int> marked = markedItems(rtl);
@@ -249,7 +285,7 @@ void FlyViewMissionSitlXvfbTest::copterFliesTheDrawnRoute()
         }
         return !seen.isEmpty() && seen.last() == rtl;
     }, kSitlWaitMs);
-    QVERIFY2(flown, qPrintable(QStringLiteral("current items seen: %1").arg(QVariant::fromValue(seen).toStringList().join(' '))));
+    QVERIFY2(flown, qPrintable(state()));
     QVERIFY(markedItems(rtl).size() == 1);
     QCOMPARE(seen.last(), 3);
     QVERIFY(QList<int>({2, 3}) == seen.mid(seen.size() - 2) || QList<int>({1, 2, 3}) == seen);
@@ -278,7 +314,7 @@ void FlyViewMissionSitlXvfbTest::copterFliesTheDrawnRoute()
         }
         return seen.last() == rtl;
     }, kSitlWaitMs);
-    QVERIFY2(returned, qPrintable(QStringLiteral("current items seen: %1").arg(QVariant::fromValue(seen).toStringList().join(' '))));
+    QVERIFY2(returned, qPrintable(state()));
     QCOMPARE(seen.mid(seen.indexOf(3)), (QList<int>{3, 4, rtl}));
     // On its way home the return leg stays drawn.
     QVERIFY(drawnAsRoute());

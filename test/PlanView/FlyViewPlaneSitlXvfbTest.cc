@@ -110,12 +110,17 @@ void FlyViewPlaneSitlXvfbTest::landingPatternPlan()
     }), qPrintable(_sitl->output().right(2000)));
     const QGeoCoordinate home = vehicle->homePosition();
 
-    // A first start: the Fly view's map is on the plane.
+    // A first start: the Fly view's map is on the plane, though the plane first tells a place a
+    // few metres from 0, 0, before its position estimate has its origin.
     QQuickItem *flyMap = shown(QStringLiteral("flyViewMap"));
     QVERIFY(flyMap);
-    QVERIFY(inRealTime([&] {
+    QVERIFY2(inRealTime([&] {
         return flyMap->property("center").value<QGeoCoordinate>().distanceTo(vehicle->coordinate()) < 100;
-    }, kWaitMs));
+    }, kWaitMs), qPrintable(QStringLiteral("map at %1, plane at %2, ground station at %3, centred once on the vehicle: %4")
+                                .arg(flyMap->property("center").value<QGeoCoordinate>().toString(),
+                                     vehicle->coordinate().toString(),
+                                     flyMap->property("gcsPosition").value<QGeoCoordinate>().toString(),
+                                     flyMap->property("firstVehiclePositionReceived").toString())));
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
     screenshot(QStringLiteral("first-start"));
 
@@ -155,8 +160,8 @@ void FlyViewPlaneSitlXvfbTest::landingPatternPlan()
     // glide path down to the landing point.
     QVERIFY(clickShown(QStringLiteral("viewSelectButton")));
     QVERIFY(clickShown(QStringLiteral("selectView_fly")));
-    flyMap->setProperty("zoomLevel", 15.0);
-    flyMap->setProperty("center", QVariant::fromValue(home.atDistanceAndAzimuth(400, 270)));
+    flyMap->setProperty("zoomLevel", 16.0);
+    flyMap->setProperty("center", QVariant::fromValue(home.atDistanceAndAzimuth(300, 270)));
     QVERIFY(inRealTime([&] {
         const QList<QGeoCoordinate> line = flyViewMissionLine();
         return !line.isEmpty() && line.last().distanceTo(loiter) < 2.0 && line.first().distanceTo(home) < 2.0
