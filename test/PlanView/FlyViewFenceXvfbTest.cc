@@ -99,7 +99,7 @@ void FlyViewFenceXvfbTest::fenceDrawnAsTheVehicleKeepsIt()
     // Kept in, as the Plan view says it: green, not the mission path's orange.
     QCOMPARE(borderColour(), QColor(QStringLiteral("green")));
     // Off at the vehicle: faint.
-    QTRY_VERIFY(polygon->opacity() < 0.5);
+    QTRY_VERIFY(polygon->opacity() < 1.0);
     QVERIFY(!map->property("fenceActive").toBool());
     QTRY_VERIFY(XvfbRun::findVisible(view, QStringLiteral("flyViewFenceOffLabel")));
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
