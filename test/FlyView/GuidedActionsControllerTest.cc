@@ -1,7 +1,11 @@
 #include "Vehicle/PeerVehicleFixture.h"
 #include "common/OBKTestMain.h"
 
+#include "FactSystem/Fact.h"
 #include "FlyView/GuidedActionsController.h"
+#include "Settings/FlyViewSettings.h"
+#include "Settings/SettingsManager.h"
+#include "Settings/SettingsTestHelpers.h"
 #include "Vehicle/Vehicle.h"
 
 #include <QtCore/QJsonObject>
@@ -24,20 +28,29 @@ class GuidedActionsControllerTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void availability_data();
     void availability();
     void withoutVehicleNothingWaits();
-    void cleanup() { _fixture.reset(); }
+    void cleanup()
+    {
+        _secondFixture.reset();
+        _fixture.reset();
+    }
     void waitingActionNeverReachesAnotherVehicle();
     void gotoTargetLasts_data();
     void gotoTargetLasts();
     void changeAltitudeToTheChosenHeight();
+    void gotoInGuidedModeAsTheSettingsSay_data();
+    void gotoInGuidedModeAsTheSettingsSay();
 
 private:
-    // A PX4 quadrotor of the scripted vehicle, known in the air at a place.
-    Vehicle *flyingVehicle();
+    // A PX4 quadrotor of the scripted vehicle (system `id`), known in the air at a place; in PX4's
+    // Hold mode, a guided mode, when asked.
+    Vehicle *flyingVehicle(bool holding = false, int id = 1);
 
     std::unique_ptr<PeerVehicleFixture> _fixture;
+    std::unique_ptr<PeerVehicleFixture> _secondFixture;
 };
 
 namespace {
@@ -72,6 +85,12 @@ State armedRover()
 }
 
 } // namespace
+
+void GuidedActionsControllerTest::initTestCase()
+{
+    SettingsTestHelpers::useIniSettingsFile();
+    SettingsManager::instance()->init();
+}
 
 void GuidedActionsControllerTest::availability_data()
 {
@@ -166,41 +185,83 @@ void GuidedActionsControllerTest::withoutVehicleNothingWaits()
     QCOMPARE(controller.altitude(), controller.minimumAltitude());
 }
 
-Vehicle *GuidedActionsControllerTest::flyingVehicle()
+Vehicle *GuidedActionsControllerTest::flyingVehicle(bool holding, int id)
 {
-    _fixture = std::make_unique<PeerVehicleFixture>();
+    // PX4's Hold: main mode AUTO (4), sub mode LOITER (3).
+    constexpr int kHold = (4 << 16) | (3 << 24);
+    std::unique_ptr<PeerVehicleFixture> &fixture = id == 1 ? _fixture : _secondFixture;
+    fixture = std::make_unique<PeerVehicleFixture>(id == 1 ? nullptr : _fixture.get());
+    fixture->setVehicleId(id);
     QString error;
-    if (!_fixture->start({}, &error)) {
+    const QJsonObject config = holding ? QJsonObject{{"baseMode", 1}, {"customMode", kHold}} : QJsonObject{};
+    if (!fixture->start(config, &error)) {
         qWarning() << error;
         return nullptr;
     }
-    ScriptedVehicle &peer = _fixture->peer();
+    ScriptedVehicle &peer = fixture->peer();
     peer.command({{"do", "arm"}});
     peer.command({{"do", "send"},
                   {"name", "GLOBAL_POSITION_INT"},
                   {"fields", QJsonObject{{"lat", 473977420}, {"lon", 85455940}, {"alt", 498000}, {"relative_alt", 10000}}}});
     peer.command({{"do", "send"}, {"name", "EXTENDED_SYS_STATE"}, {"fields", QJsonObject{{"landed_state", 2}}}});
-    if (!_fixture->flushFromPeer()) {
+    if (!fixture->flushFromPeer()) {
         return nullptr;
     }
-    Vehicle *vehicle = _fixture->vehicle();
-    return vehicle->armed() && vehicle->flying() && vehicle->coordinate().isValid() ? vehicle : nullptr;
+    Vehicle *vehicle = fixture->vehicle();
+    return vehicle->armed() && vehicle->flying() && vehicle->coordinate().isValid() && vehicle->guidedMode() == holding
+               ? vehicle : nullptr;
 }
 
 void GuidedActionsControllerTest::waitingActionNeverReachesAnotherVehicle()
 {
     Vehicle *vehicle = flyingVehicle();
     QVERIFY(vehicle);
+    Vehicle *other = flyingVehicle(false, 2);
+    QVERIFY(other);
     GuidedActionsController controller;
     controller.setVehicle(vehicle);
     QVERIFY(controller.request(GuidedActionsController::ActionLand));
     QCOMPARE(controller.pendingAction(), int(GuidedActionsController::ActionLand));
     QSignalSpy executed(&controller, &GuidedActionsController::executed);
-    controller.setVehicle(nullptr);
+    // The other one could land too: the waiting land was meant for the first.
+    controller.setVehicle(other);
     QCOMPARE(controller.pendingAction(), int(GuidedActionsController::ActionNone));
-    controller.setVehicle(vehicle);
     controller.confirm();
     QCOMPARE(executed.count(), 0);
+}
+
+// A go-to clicked while the vehicle is already in guided mode waits for the slide unless the
+// operator's settings say it need not.
+void GuidedActionsControllerTest::gotoInGuidedModeAsTheSettingsSay_data()
+{
+    QTest::addColumn<bool>("holding");
+    QTest::addColumn<bool>("confirmInGuided");
+    QTest::addColumn<bool>("waits");
+
+    QTest::newRow("guided, confirmation asked") << true << true << true;
+    QTest::newRow("guided, no confirmation") << true << false << false;
+    QTest::newRow("not guided, always confirmed") << false << false << true;
+}
+
+void GuidedActionsControllerTest::gotoInGuidedModeAsTheSettingsSay()
+{
+    QFETCH(bool, holding);
+    QFETCH(bool, confirmInGuided);
+    QFETCH(bool, waits);
+    Fact *setting = SettingsManager::instance()->flyViewSettings()->goToLocationRequiresConfirmInGuided();
+    setting->setRawValue(confirmInGuided);
+    Vehicle *vehicle = flyingVehicle(holding);
+    QVERIFY(vehicle);
+    GuidedActionsController controller;
+    controller.setVehicle(vehicle);
+    QSignalSpy executed(&controller, &GuidedActionsController::executed);
+    const QGeoCoordinate goal = vehicle->coordinate().atDistanceAndAzimuth(80, 200);
+    QVERIFY(controller.request(GuidedActionsController::ActionGotoLocation, goal));
+    setting->setRawValue(true);
+    QCOMPARE(controller.pendingAction(), waits ? int(GuidedActionsController::ActionGotoLocation)
+                                               : int(GuidedActionsController::ActionNone));
+    QCOMPARE(executed.count(), waits ? 0 : 1);
+    QCOMPARE(controller.gotoTarget(), waits ? QGeoCoordinate() : goal);
 }
 
 // Where a confirmed go-to sends the vehicle lasts until something else moves it or it stops.
