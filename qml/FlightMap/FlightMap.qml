@@ -50,11 +50,26 @@ Map {
 
     function _centerOnVehicleOnce() {
         if (!firstVehiclePositionReceived && allowVehicleLocationCenter && activeVehicleCoordinate
-                && activeVehicleCoordinate.isValid) {
+                && activeVehicleCoordinate.isValid && !_beforeOrigin(activeVehicleCoordinate)) {
             firstVehiclePositionReceived = true
             center = activeVehicleCoordinate
             zoomLevel = _initialZoom
+            _shareView()
         }
+    }
+
+    // A vehicle whose position estimate has no origin yet tells a place a few metres from 0, 0
+    // (an ArduPilot plane's first start): centring there once left the map at sea, half a world
+    // away, when the vehicle told its place a moment later.
+    function _beforeOrigin(coordinate) {
+        return coordinate.distanceTo(QtPositioning.coordinate(0, 0)) < 1000
+    }
+
+    // Shared with the other maps: a map hidden now (the Fly view's behind another view) takes
+    // the shared view when it is shown, which on a first start was still the whole world at 0, 0.
+    function _shareView() {
+        Orbisk.flightMapPosition = center
+        Orbisk.flightMapZoom = zoomLevel
     }
 
     function _centerOnGcsOnce() {

@@ -113,6 +113,7 @@ Item {
             planMasterController: root.planController
             pendingGotoCoordinate: _guidedController.pendingAction === GuidedActionsController.ActionGotoLocation
                                    ? _guidedController.pendingCoordinate : QtPositioning.coordinate()
+            gotoTargetCoordinate: _guidedController.gotoTarget
             pendingOrbitCenter: _guidedController.pendingAction === GuidedActionsController.ActionOrbit
                                 ? _guidedController.pendingCoordinate : QtPositioning.coordinate()
             pendingOrbitRadius: _guidedController.pendingAction === GuidedActionsController.ActionOrbit

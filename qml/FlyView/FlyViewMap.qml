@@ -5,6 +5,7 @@ import Orbisk
 import Orbisk.Controls
 import Orbisk.FlightMap
 import Orbisk.Map
+import Orbisk.PlanView
 
 // The Fly view's map: every vehicle with its heading, the active vehicle's trail and home, the
 // plan of the fly view's plan controller, the point a guided action waits to confirm, the map
@@ -21,6 +22,8 @@ FlightMap {
     property var planMasterController: null
     // Set by the guided actions while they wait for the operator's confirmation; invalid = none.
     property var pendingGotoCoordinate: QtPositioning.coordinate()
+    // Where a confirmed go-to sends the vehicle; invalid = none.
+    property var gotoTargetCoordinate: QtPositioning.coordinate()
     property var pendingOrbitCenter: QtPositioning.coordinate()
     property real pendingOrbitRadius: 0
     property var pendingRoiCoordinate: QtPositioning.coordinate()
@@ -35,8 +38,21 @@ FlightMap {
     readonly property var _flyViewSettings: Orbisk.settingsManager.flyViewSettings
     readonly property var _flyViewOptions: Orbisk.corePlugin ? Orbisk.corePlugin.options.flyView : null
     readonly property bool _keepCentered: _flyViewSettings.keepMapCenteredOnVehicle.rawValue
-    readonly property var _missionItems: planMasterController && planMasterController.missionController
-                                         ? planMasterController.missionController.visualItems : null
+    readonly property var _missionController: planMasterController ? planMasterController.missionController ?? null : null
+    readonly property var _missionItems: _missionController ? _missionController.visualItems : null
+    // The vehicle's fence guards it: its system status tells the fence enabled, or tells nothing of
+    // a fence. A fence the vehicle has switched off is drawn faint, as the Plan view's colours
+    // (green keeps in, red keeps out) would otherwise say it guards the flight.
+    readonly property bool fenceActive: {
+        const vehicle = _activeVehicle
+        if (!vehicle || !(vehicle.sensorsPresentBits & _fenceSensorBit)) {
+            return true
+        }
+        return (vehicle.sensorsEnabledBits & _fenceSensorBit) !== 0
+    }
+    readonly property int _fenceSensorBit: 0x100000
+    // The sequence number of the mission item the vehicle flies to; -1 while there is none.
+    readonly property int currentMissionIndex: _missionController ? _missionController.currentMissionIndex : -1
     readonly property var _fenceController: planMasterController ? planMasterController.geoFenceController ?? null : null
     readonly property var _rallyPoints: planMasterController && planMasterController.rallyPointController
                                         ? planMasterController.rallyPointController.points : null
@@ -61,20 +77,6 @@ FlightMap {
             center = position
         }
         zoomLevel = Orbisk.flightMapZoom
-    }
-
-    function _missionPath() {
-        const path = []
-        if (!_missionItems) {
-            return path
-        }
-        for (let i = 0; i < _missionItems.count; ++i) {
-            const item = _missionItems.get(i)
-            if (item && item.specifiesCoordinate && item.coordinate && item.coordinate.isValid) {
-                path.push(item.coordinate)
-            }
-        }
-        return path
     }
 
     Component.onCompleted: {
@@ -111,40 +113,73 @@ FlightMap {
 
     // ---- Plan of the fly view's plan controller ----
 
-    MapPolyline {
-        id: _missionPathLine
-        objectName: "flyViewMissionPath"
-        z: 1
-        line.width: 3
-        line.color: "#be781c"
-        // Bound, not assigned: the binding follows the item list, its count and every item's
-        // coordinate, and a list the plan swaps in for a new one read from the vehicle.
-        path: _root._missionPath()
+    // The legs the Plan view draws, from the mission controller's flight path: the return home
+    // after a return-to-launch item included, nothing across a landing.
+    Repeater {
+        id: _missionLegs
+        objectName: "flyViewMissionLegs"
+        model: _root._missionController ? _root._missionController.simpleFlightPathSegments : null
+        delegate: MissionLineView {
+            required property var object
+            objectName: "flyViewMissionLeg"
+            z: 1
+            segment: object
+            map: _root
+        }
+    }
+
+    // The shapes of the plan's patterns (a landing's loiter circle and glide path, a survey's
+    // transects), as the Plan view draws them, without their editing handles.
+    Repeater {
+        model: _root._missionItems
+        delegate: Loader {
+            required property var object
+            readonly property bool _pattern: !!object && !object.isSimpleItem && !object.homePosition
+                                             && object.mapVisualQML !== ""
+            z: 1
+            active: _pattern
+            source: _pattern ? "qrc:/qml/Orbisk/PlanView/" + object.mapVisualQML : ""
+            onLoaded: {
+                item.map = _root
+                item.missionItem = object
+                item.vehicle = Qt.binding(() => _root._activeVehicle)
+                item.interactive = false
+            }
+        }
     }
 
     MapItemView {
         objectName: "flyViewMissionItems"
         model: _root._missionItems
         delegate: MapQuickItem {
+            id: _marker
             readonly property var missionItem: model.object
             readonly property bool _home: !!missionItem && missionItem.homePosition
             // The mission's home is marked only while the vehicle has told no home of its own,
             // which has its marker (ArduPilot's mission holds its home as item 0).
+            // A pattern's shape has markers of its own (a landing's "Loiter" and "Land").
             readonly property bool _shown: !!missionItem && missionItem.specifiesCoordinate
+                                           && (missionItem.isSimpleItem || _home)
                                            && !(_home && _root._activeVehicle && _root._activeVehicle.homePosition.isValid)
+            // The item the vehicle flies to now; a pattern is current while any of its items is.
+            readonly property bool current: !!missionItem && !_home && _root.currentMissionIndex >= 0
+                                            && _root.currentMissionIndex >= missionItem.sequenceNumber
+                                            && _root.currentMissionIndex <= missionItem.lastSequenceNumber
             objectName: missionItem ? "flyViewMissionItem_" + missionItem.sequenceNumber : ""
-            z: 2
+            // Above the flown trail, which would hide the numbers of the items already passed.
+            z: current ? 5 : 4
             coordinate: _shown ? missionItem.coordinate : QtPositioning.coordinate()
             anchorPoint: Qt.point(sourceItem.width / 2, sourceItem.height / 2)
             sourceItem: Rectangle {
-                width: ScreenTools.defaultFontPixelHeight * 1.5
+                width: ScreenTools.defaultFontPixelHeight * (_marker.current ? 2 : 1.5)
                 height: width
                 radius: width / 2
-                color: _home ? "#008f2d" : "#be781c"
-                border.color: "white"
+                color: _marker.current ? "white" : (_marker._home ? "#008f2d" : "#be781c")
+                border.color: _marker.current ? "#be781c" : "white"
+                border.width: _marker.current ? 3 : 1
                 Text {
                     anchors.centerIn: parent
-                    color: "white"
+                    color: _marker.current ? "#be781c" : "white"
                     font.bold: true
                     text: !missionItem ? "" : missionItem.homePosition ? missionItem.abbreviation : missionItem.sequenceNumber
                 }
@@ -156,11 +191,13 @@ FlightMap {
         objectName: "flyViewFencePolygons"
         model: _root._fenceController ? _root._fenceController.polygons ?? null : null
         delegate: MapPolygon {
+            objectName: "flyViewFencePolygon"
             z: 1
             path: model.object ? model.object.path : []
             color: "transparent"
-            border.width: 2
-            border.color: model.object && model.object.inclusion === false ? "#f32836" : "#de8500"
+            opacity: _root.fenceActive ? 1 : 0.5
+            border.width: _root.fenceActive ? 3 : 2
+            border.color: model.object && model.object.inclusion === false ? "red" : "green"
         }
     }
 
@@ -168,11 +205,34 @@ FlightMap {
         objectName: "flyViewFenceCircles"
         model: _root._fenceController ? _root._fenceController.circles ?? null : null
         delegate: MapCircle {
+            objectName: "flyViewFenceCircle"
             z: 1
             center: model.object ? model.object.center : QtPositioning.coordinate()
             radius: model.object && model.object.radius ? model.object.radius.rawValue : 0
-            border.width: 2
-            border.color: model.object && model.object.inclusion === false ? "#f32836" : "#de8500"
+            color: "transparent"
+            opacity: _root.fenceActive ? 1 : 0.5
+            border.width: _root.fenceActive ? 3 : 2
+            border.color: model.object && model.object.inclusion === false ? "red" : "green"
+        }
+    }
+
+    // Said in words too, in the middle of each shape: a faint line alone is easily missed.
+    Repeater {
+        model: _root.fenceActive ? [] : [_root._fenceController ? _root._fenceController.polygons ?? null : null,
+                                         _root._fenceController ? _root._fenceController.circles ?? null : null]
+        delegate: MapItemView {
+            required property var modelData
+            model: modelData
+            delegate: MapQuickItem {
+                objectName: "flyViewFenceOffLabel"
+                z: 1
+                coordinate: model.object ? model.object.center : QtPositioning.coordinate()
+                anchorPoint: Qt.point(sourceItem.width / 2, sourceItem.height / 2)
+                sourceItem: OBKMapLabel {
+                    map: _root
+                    text: qsTr("Fence disabled on vehicle")
+                }
+            }
         }
     }
 
@@ -224,7 +284,7 @@ FlightMap {
 
     MapQuickItem {
         objectName: "flyViewHome"
-        z: 4
+        z: 5
         coordinate: _root._activeVehicle ? _root._activeVehicle.homePosition : QtPositioning.coordinate()
         anchorPoint: Qt.point(sourceItem.width / 2, sourceItem.height / 2)
         sourceItem: Rectangle {
@@ -265,28 +325,40 @@ FlightMap {
         }
     }
 
-    MapQuickItem {
-        objectName: "flyViewPendingGoto"
-        z: 5
-        coordinate: _root.pendingGotoCoordinate
-        anchorPoint: Qt.point(sourceItem.width / 2, sourceItem.height / 2)
-        sourceItem: Item {
-            width: ScreenTools.defaultFontPixelHeight * 2.5
-            height: width
-            Rectangle {
-                anchors.fill: parent
-                radius: width / 2
-                color: "transparent"
-                border.color: "white"
-                border.width: 3
-            }
-            Rectangle { anchors.centerIn: parent; width: parent.width * 0.6; height: 3; color: "white" }
-            Rectangle { anchors.centerIn: parent; width: 3; height: parent.height * 0.6; color: "white" }
-            OBKMapLabel {
-                map: _root
-                anchors.top: parent.bottom
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: qsTr("Go here")
+    // The go-to point waiting for its confirmation, and the one the vehicle was sent to.
+    Repeater {
+        model: [
+            { name: "flyViewPendingGoto", label: qsTr("Go here"), pending: true },
+            { name: "flyViewGotoTarget", label: qsTr("Going here"), pending: false },
+        ]
+        delegate: MapQuickItem {
+            required property var modelData
+            objectName: modelData.name
+            z: 5
+            // The waiting point replaces the target on the map until it is confirmed or cancelled.
+            coordinate: modelData.pending ? _root.pendingGotoCoordinate
+                                          : (_root.pendingGotoCoordinate && _root.pendingGotoCoordinate.isValid
+                                             ? QtPositioning.coordinate() : _root.gotoTargetCoordinate)
+            visible: !!coordinate && coordinate.isValid
+            anchorPoint: Qt.point(sourceItem.width / 2, sourceItem.height / 2)
+            sourceItem: Item {
+                width: ScreenTools.defaultFontPixelHeight * 2.5
+                height: width
+                Rectangle {
+                    anchors.fill: parent
+                    radius: width / 2
+                    color: "transparent"
+                    border.color: "white"
+                    border.width: 3
+                }
+                Rectangle { anchors.centerIn: parent; width: parent.width * 0.6; height: 3; color: "white" }
+                Rectangle { anchors.centerIn: parent; width: 3; height: parent.height * 0.6; color: "white" }
+                OBKMapLabel {
+                    map: _root
+                    anchors.top: parent.bottom
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: modelData.label
+                }
             }
         }
     }

@@ -32,6 +32,29 @@ ToolBarIndicator {
         return ready ? qsTr("Ready To Fly") : qsTr("Not Ready")
     }
 
+    // Why the vehicle refuses to arm, for as long as it is not ready: its pre-arm text is cleared
+    // some seconds after it came, and a vehicle that repeats it slowly (every 30 s of its own
+    // time, longer when its simulation runs behind) left "Pre-Arm Check: Error" without a reason.
+    readonly property string prearmReason: vehicle && !vehicle.armed && !ready
+                                           ? (vehicle.prearmError !== "" ? vehicle.prearmError : _lastPrearmError) : ""
+    property string _lastPrearmError: ""
+
+    onVehicleChanged: _lastPrearmError = vehicle ? vehicle.prearmError : ""
+    onReadyChanged: {
+        if (ready) {
+            _lastPrearmError = ""
+        }
+    }
+    Connections {
+        target: control.vehicle
+        function onPrearmErrorChanged(text) {
+            if (text !== "") {
+                control._lastPrearmError = text
+            }
+        }
+        function onArmedChanged() { control._lastPrearmError = "" }
+    }
+
     visible: !!vehicle
     valueText: statusText
     valueColor: vehicle && !vehicle.armed && !ready ? _statusPalette.colorOrange : _statusPalette.text
@@ -60,6 +83,40 @@ ToolBarIndicator {
                         objectName: "mainStatusReadyLabel"
                         text: control.ready ? qsTr("Ready To Fly") : qsTr("Not Ready")
                         color: control.ready ? _statusPalette.colorGreen : _statusPalette.colorOrange
+                    }
+
+                    // Above the lists: an ArduPilot plane lists some twenty sensors, which pushed the
+                    // reason and the arming buttons below the bottom of the window.
+                    OBKLabel {
+                        objectName: "mainStatusPrearmError"
+                        Layout.maximumWidth: ScreenTools.defaultFontPixelWidth * 50
+                        visible: text !== ""
+                        wrapMode: Text.WordWrap
+                        textFormat: Text.PlainText
+                        text: control.prearmReason
+                    }
+
+                    RowLayout {
+                        spacing: ScreenTools.defaultFontPixelWidth
+
+                        OBKButton {
+                            objectName: "mainStatusArmButton"
+                            text: qsTr("Arm")
+                            visible: !!control.vehicle && !control.vehicle.armed
+                            onClicked: { mainWindow.closeIndicatorDrawer(); mainWindow.armVehicleRequest() }
+                        }
+                        OBKButton {
+                            objectName: "mainStatusForceArmButton"
+                            text: qsTr("Force Arm")
+                            visible: !!control.vehicle && !control.vehicle.armed && !control.ready
+                            onClicked: { mainWindow.closeIndicatorDrawer(); mainWindow.forceArmVehicleRequest() }
+                        }
+                        OBKButton {
+                            objectName: "mainStatusDisarmButton"
+                            text: qsTr("Disarm")
+                            visible: !!control.vehicle && control.vehicle.armed
+                            onClicked: { mainWindow.closeIndicatorDrawer(); mainWindow.disarmVehicleRequest() }
+                        }
                     }
 
                     SettingsGroupLayout {
@@ -105,37 +162,6 @@ ToolBarIndicator {
                         }
                     }
 
-                    OBKLabel {
-                        objectName: "mainStatusPrearmError"
-                        Layout.maximumWidth: ScreenTools.defaultFontPixelWidth * 50
-                        visible: text !== ""
-                        wrapMode: Text.WordWrap
-                        textFormat: Text.PlainText
-                        text: control.vehicle ? control.vehicle.prearmError : ""
-                    }
-
-                    RowLayout {
-                        spacing: ScreenTools.defaultFontPixelWidth
-
-                        OBKButton {
-                            objectName: "mainStatusArmButton"
-                            text: qsTr("Arm")
-                            visible: !!control.vehicle && !control.vehicle.armed
-                            onClicked: { mainWindow.closeIndicatorDrawer(); mainWindow.armVehicleRequest() }
-                        }
-                        OBKButton {
-                            objectName: "mainStatusForceArmButton"
-                            text: qsTr("Force Arm")
-                            visible: !!control.vehicle && !control.vehicle.armed && !control.ready
-                            onClicked: { mainWindow.closeIndicatorDrawer(); mainWindow.forceArmVehicleRequest() }
-                        }
-                        OBKButton {
-                            objectName: "mainStatusDisarmButton"
-                            text: qsTr("Disarm")
-                            visible: !!control.vehicle && control.vehicle.armed
-                            onClicked: { mainWindow.closeIndicatorDrawer(); mainWindow.disarmVehicleRequest() }
-                        }
-                    }
                 }
             }
         }

@@ -142,6 +142,7 @@ void GuidedActionsController::setVehicle(Vehicle *vehicle)
     _vehicleConnections.clear();
     // An action confirmed for one vehicle must never reach another.
     _clearPending();
+    _setGotoTarget(QGeoCoordinate());
     _vehicle = vehicle;
     if (vehicle) {
         const auto changed = [this] { emit availabilityChanged(); };
@@ -153,6 +154,22 @@ void GuidedActionsController::setVehicle(Vehicle *vehicle)
             connect(vehicle, &Vehicle::vtolInFwdFlightChanged, this, changed),
             connect(vehicle, &Vehicle::firmwareTypeChanged, this, changed),
             connect(vehicle, &QObject::destroyed, this, &GuidedActionsController::_vehicleDestroyed),
+            // A go-to lasts while the vehicle stays in guided mode in the air.
+            connect(vehicle, &Vehicle::guidedModeChanged, this, [this](bool guided) {
+                if (!guided) {
+                    _setGotoTarget(QGeoCoordinate());
+                }
+            }),
+            connect(vehicle, &Vehicle::armedChanged, this, [this](bool armed) {
+                if (!armed) {
+                    _setGotoTarget(QGeoCoordinate());
+                }
+            }),
+            connect(vehicle, &Vehicle::landingChanged, this, [this](bool landing) {
+                if (landing) {
+                    _setGotoTarget(QGeoCoordinate());
+                }
+            }),
         };
         if (MissionManager *missions = vehicle->missionManager()) {
             _vehicleConnections.append(connect(missions, &MissionManager::newMissionItemsAvailable, this, changed));
@@ -168,6 +185,7 @@ void GuidedActionsController::_vehicleDestroyed()
 {
     _vehicleConnections.clear();
     _clearPending();
+    _setGotoTarget(QGeoCoordinate());
     emit vehicleChanged();
     emit availabilityChanged();
 }
@@ -250,6 +268,11 @@ bool GuidedActionsController::pendingNeedsAltitude() const
     return _pendingAction == ActionTakeoff || _pendingAction == ActionChangeAltitude;
 }
 
+bool GuidedActionsController::_continuesMission() const
+{
+    return _vehicle && _vehicle->flying();
+}
+
 QString GuidedActionsController::pendingTitle() const
 {
     switch (_pendingAction) {
@@ -265,7 +288,8 @@ QString GuidedActionsController::pendingTitle() const
     case ActionGotoLocation: return tr("Go To Location");
     case ActionOrbit: return tr("Orbit");
     case ActionROI: return tr("ROI");
-    case ActionStartMission: return tr("Start Mission");
+    // In the air the vehicle goes on from its current item rather than from the start.
+    case ActionStartMission: return _continuesMission() ? tr("Continue Mission") : tr("Start Mission");
     case ActionVtolTransitionToFwdFlight: return tr("Transition to Fixed Wing");
     case ActionVtolTransitionToMRFlight: return tr("Transition to Multi-Rotor");
     default: return QString();
@@ -287,7 +311,9 @@ QString GuidedActionsController::pendingMessage() const
     case ActionGotoLocation: return tr("Move the vehicle to the specified location.");
     case ActionOrbit: return tr("Orbit the vehicle around the specified location.");
     case ActionROI: return tr("Make the specified location a Region Of Interest.");
-    case ActionStartMission: return tr("Start the mission shown on the map.");
+    case ActionStartMission:
+        return _continuesMission() ? tr("Continue the mission from the current waypoint.")
+                                   : tr("Start the mission shown on the map.");
     case ActionVtolTransitionToFwdFlight: return tr("Transition VTOL to fixed wing flight.");
     case ActionVtolTransitionToMRFlight: return tr("Transition VTOL to multi-rotor flight.");
     default: return QString();
@@ -358,6 +384,14 @@ void GuidedActionsController::_clearPending()
     }
 }
 
+void GuidedActionsController::_setGotoTarget(const QGeoCoordinate &target)
+{
+    if (target != _gotoTarget) {
+        _gotoTarget = target;
+        emit gotoTargetChanged();
+    }
+}
+
 void GuidedActionsController::_execute(int action)
 {
     Vehicle *vehicle = _vehicle;
@@ -396,7 +430,9 @@ void GuidedActionsController::_execute(int action)
         const double loiterRadius = vehicle->inFwdFlight()
                                         ? settingValue(&FlyViewSettings::forwardFlightGoToLocationLoiterRad, 80.0)
                                         : 0.0;
-        (void) vehicle->guidedModeGotoLocation(_pendingCoordinate, loiterRadius);
+        if (vehicle->guidedModeGotoLocation(_pendingCoordinate, loiterRadius)) {
+            _setGotoTarget(_pendingCoordinate);
+        }
         break;
     }
     case ActionOrbit:
@@ -416,6 +452,10 @@ void GuidedActionsController::_execute(int action)
         break;
     default:
         return;
+    }
+    // Only a change of height or of where the camera looks keeps the vehicle on its way.
+    if (action != ActionGotoLocation && action != ActionChangeAltitude && action != ActionROI) {
+        _setGotoTarget(QGeoCoordinate());
     }
     emit executed(action);
 }

@@ -48,6 +48,7 @@ class GuidedActionsController : public QObject
     Q_PROPERTY(QString pendingMessage READ pendingMessage NOTIFY pendingChanged)
     Q_PROPERTY(QGeoCoordinate pendingCoordinate READ pendingCoordinate NOTIFY pendingChanged)
     Q_PROPERTY(bool pendingNeedsAltitude READ pendingNeedsAltitude NOTIFY pendingChanged)
+    Q_PROPERTY(QGeoCoordinate gotoTarget READ gotoTarget NOTIFY gotoTargetChanged)
     // Metres above home, for takeoff and change altitude; always within the limits below.
     Q_PROPERTY(double altitude READ altitude WRITE setAltitude NOTIFY altitudeChanged)
     Q_PROPERTY(double minimumAltitude READ minimumAltitude NOTIFY altitudeLimitsChanged)
@@ -133,6 +134,10 @@ public:
     QString pendingMessage() const;
     QGeoCoordinate pendingCoordinate() const { return _pendingCoordinate; }
     bool pendingNeedsAltitude() const;
+    // Where a confirmed go-to sends the vehicle, while it is on its way or holds there in guided
+    // mode; invalid once it leaves guided mode, lands, disarms, is sent elsewhere or another
+    // vehicle becomes the controller's.
+    QGeoCoordinate gotoTarget() const { return _gotoTarget; }
 
     double altitude() const { return _altitude; }
     void setAltitude(double altitude);
@@ -153,6 +158,7 @@ signals:
     void vehicleChanged();
     void availabilityChanged();
     void pendingChanged();
+    void gotoTargetChanged();
     void altitudeChanged();
     void altitudeLimitsChanged();
     void orbitRadiusChanged();
@@ -163,9 +169,11 @@ private:
     State _state() const;
     void _execute(int action);
     void _clearPending();
+    void _setGotoTarget(const QGeoCoordinate &target);
     void _vehicleDestroyed();
     double _clampAltitude(double altitude) const;
     double _relativeAltitude() const;
+    bool _continuesMission() const;
 
     QPointer<Vehicle> _vehicle;
     QList<QMetaObject::Connection> _vehicleConnections;
@@ -174,6 +182,7 @@ private:
     bool _emergencyStopAllowed = true;
     int _pendingAction = ActionNone;
     QGeoCoordinate _pendingCoordinate;
+    QGeoCoordinate _gotoTarget;
     double _altitude = 0.0;
     double _orbitRadius = 50.0;
 };

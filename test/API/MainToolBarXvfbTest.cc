@@ -53,6 +53,7 @@ private slots:
     void flightModeMenuSetsTheMode();
     void gpsAndBatteries();
     void healthFailureAndArmRequest();
+    void prearmReasonWhileNotReady();
     void criticalMessageAndMessageList();
     void expandedBatteryPageWritesParameter();
     void twoVehiclesSwitchTheActiveOne();
@@ -333,6 +334,44 @@ void MainToolBarXvfbTest::healthFailureAndArmRequest()
     XvfbRun::slideToEnd(confirm);
     QTRY_COMPARE_WITH_TIMEOUT(armsAtPeer(), 1, kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("guidedBarConfirm"))->isVisible(), kWaitMs);
+}
+
+// An ArduPilot vehicle tells why it refuses to arm only every 30 s of its own time; its text is
+// cleared sooner. The main status keeps the reason for as long as the vehicle is not ready.
+void MainToolBarXvfbTest::prearmReasonWhileNotReady()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QVERIFY(openWindow());
+    Vehicle *vehicle = connectVehicle();
+    QVERIFY(vehicle);
+    constexpr int kPrearm = 0x10000000;
+    const QString reason = QStringLiteral("PreArm: DO_LAND_START set and RTL_AUTOLAND disable");
+    send(QStringLiteral("SYS_STATUS"), {{"onboard_control_sensors_present", kPrearm | 7},
+                                        {"onboard_control_sensors_enabled", kPrearm | 7},
+                                        {"onboard_control_sensors_health", 7}});
+    send(QStringLiteral("STATUSTEXT"), {{"severity", 2}, {"text", reason}});
+    QTRY_COMPARE_WITH_TIMEOUT(vehicle->prearmError(), reason, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("mainStatusIndicator_value")), QStringLiteral("Not Ready"), kWaitMs);
+    // The vehicle's own text goes after its time; the reason stays in the drop-down.
+    QVERIFY(advanceUntil([&] { return vehicle->prearmError().isEmpty(); }));
+    QVERIFY(clickShown(QStringLiteral("mainStatusIndicator")));
+    QQuickItem *said = shown(QStringLiteral("mainStatusPrearmError"));
+    QVERIFY(said);
+    QCOMPARE(said->property("text").toString(), reason);
+    screenshot(QStringLiteral("main-status-prearm-reason"));
+    QVERIFY(closeDrawer());
+
+    // Ready: no reason left over.
+    send(QStringLiteral("SYS_STATUS"), {{"onboard_control_sensors_present", kPrearm | 7},
+                                        {"onboard_control_sensors_enabled", kPrearm | 7},
+                                        {"onboard_control_sensors_health", kPrearm | 7}});
+    QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("mainStatusIndicator_value")), QStringLiteral("Ready To Fly"), kWaitMs);
+    QVERIFY(clickShown(QStringLiteral("mainStatusIndicator")));
+    QVERIFY(shown(QStringLiteral("mainStatusArmButton")));
+    QVERIFY(!find(QStringLiteral("mainStatusPrearmError"))->isVisible());
+    QVERIFY(closeDrawer());
 }
 
 void MainToolBarXvfbTest::criticalMessageAndMessageList()

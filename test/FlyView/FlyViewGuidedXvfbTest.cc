@@ -332,22 +332,34 @@ void FlyViewGuidedXvfbTest::gotoLocationByMapClick()
     }
     QVERIFY(showView());
     QVERIFY(flyPeer());
-    const QGeoCoordinate target = clickMap(QPointF(120, 60));
-    QVERIFY(target.isValid());
+    const QGeoCoordinate goal = clickMap(QPointF(120, 60));
+    QVERIFY(goal.isValid());
     QTRY_VERIFY(shown(QStringLiteral("flyViewMapClick_goto")));
     screenshot(QStringLiteral("map-click-menu"));
     clickWhenShown(QStringLiteral("flyViewMapClick_goto"));
     QTRY_VERIFY(shown(QStringLiteral("guidedBarConfirm")));
     // The map shows the point while the action waits.
-    QCOMPARE(find(QStringLiteral("flyViewMap"))->property("pendingGotoCoordinate").value<QGeoCoordinate>(), target);
+    QCOMPARE(find(QStringLiteral("flyViewMap"))->property("pendingGotoCoordinate").value<QGeoCoordinate>(), goal);
     QVERIFY(commands(kReposition).isEmpty());
 
     slideToConfirm();
     const QList<QJsonObject> sent = commands(kReposition);
     QCOMPARE(sent.size(), 1);
-    QVERIFY(std::abs(sent.first().value("param5").toDouble() - target.latitude()) < 1e-5);
-    QVERIFY(std::abs(sent.first().value("param6").toDouble() - target.longitude()) < 1e-5);
+    QVERIFY(std::abs(sent.first().value("param5").toDouble() - goal.latitude()) < 1e-5);
+    QVERIFY(std::abs(sent.first().value("param6").toDouble() - goal.longitude()) < 1e-5);
     QVERIFY(!find(QStringLiteral("flyViewMap"))->property("pendingGotoCoordinate").value<QGeoCoordinate>().isValid());
+
+    // Where the vehicle was sent stays marked while it goes there; gone once it is disarmed.
+    QQuickItem *target = find(QStringLiteral("flyViewGotoTarget"));
+    QVERIFY(target);
+    QTRY_VERIFY(target->isVisible());
+    QVERIFY(target->property("coordinate").value<QGeoCoordinate>().distanceTo(goal) < 0.01);
+    QVERIFY(!find(QStringLiteral("flyViewPendingGoto"))->isVisible());
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
+    screenshot(QStringLiteral("goto-target"));
+    _fixture->peer().command({{"do", "disarm"}});
+    QVERIFY(_fixture->flushFromPeer());
+    QTRY_VERIFY(!target->isVisible());
 }
 
 void FlyViewGuidedXvfbTest::gotoBeyondMaximumDistanceIsRefused()

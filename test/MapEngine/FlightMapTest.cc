@@ -29,6 +29,7 @@ private slots:
     void mapTypeFollowsTheSettings();
     void centresOnceOnWhicheverComesFirst_data();
     void centresOnceOnWhicheverComesFirst();
+    void placeNearZeroIsNoPosition();
     void sameVisibleRegionMovesBackEachTime();
     void pointerInputBecomesSignalsPansAndZooms();
 
@@ -131,6 +132,22 @@ void FlightMapTest::centresOnceOnWhicheverComesFirst()
     setVehicle(QGeoCoordinate(41, 6));
     QCOMPARE(map->center(), expected);
     SettingsManager::instance()->flyViewSettings()->keepMapCenteredOnVehicle()->setRawValue(false);
+}
+
+// What a vehicle tells before its position estimate has an origin (metres from 0, 0) is not where
+// it is: the map centres once it tells its place.
+void FlightMapTest::placeNearZeroIsNoPosition()
+{
+    std::unique_ptr<OBKTiledMapItem> map =
+        _flightMap("allowVehicleLocationCenter: true; zoomLevel: 5; center: QtPositioning.coordinate(10, 10)");
+    QVERIFY(map);
+    map->setProperty("activeVehicleCoordinate", QVariant::fromValue(QGeoCoordinate(0.0000194, -0.0000083)));
+    QCOMPARE(map->center(), QGeoCoordinate(10, 10));
+    QVERIFY(!map->property("firstVehiclePositionReceived").toBool());
+    const QGeoCoordinate vehicle(-35.3632, 149.1652);
+    map->setProperty("activeVehicleCoordinate", QVariant::fromValue(vehicle));
+    QCOMPARE(map->center(), vehicle);
+    QVERIFY(map->zoomLevel() > 5);
 }
 
 void FlightMapTest::sameVisibleRegionMovesBackEachTime()

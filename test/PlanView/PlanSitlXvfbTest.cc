@@ -239,7 +239,7 @@ void PlanSitlXvfbTest::copterPlanByClicks()
     }
     screenshot(QStringLiteral("read-back"));
 
-    // The Fly view draws it from the copter's home through the waypoints.
+    // The Fly view draws it from the copter's home through the waypoints and back.
     QVERIFY(clickShown(QStringLiteral("viewSelectButton")));
     QVERIFY(clickShown(QStringLiteral("selectView_fly")));
     QQuickItem *flyMap = shown(QStringLiteral("flyViewMap"));
@@ -248,6 +248,8 @@ void PlanSitlXvfbTest::copterPlanByClicks()
     flyMap->setProperty("center", QVariant::fromValue(home));
     QList<QGeoCoordinate> expected{home};
     expected.append(plannedWaypoints);
+    // The return-to-launch item's leg back home.
+    expected.append(home);
     const auto drawn = [&] {
         const QList<QGeoCoordinate> line = flyViewMissionLine();
         if (line.size() != expected.size()) {

@@ -419,6 +419,23 @@ void PlanUploadXvfbTest::flyViewDrawsVehiclesMission()
                  expected.size());
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
     screenshot(QStringLiteral("fly-view-at-start-") + QString::fromLatin1(QTest::currentDataTag()).toLower());
+
+    // The vehicle flies to the second waypoint (its own numbering, home counted or not): that
+    // marker alone is marked as the current one.
+    _peer->command({{"do", "send"}, {"name", "MISSION_CURRENT"}, {"fields", QJsonObject{{"seq", homeItems + 2}}}});
+    const auto currentAt = [this] {
+        QList<QGeoCoordinate> marked;
+        for (QQuickItem *marker : drawnItems()) {
+            if (marker->objectName().startsWith(QLatin1String("flyViewMissionItem_")) && marker->property("current").toBool()) {
+                marked.append(marker->property("coordinate").value<QGeoCoordinate>());
+            }
+        }
+        return marked;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(currentAt().size(), 1, kWaitMs);
+    QVERIFY2(currentAt().first().distanceTo(points[2]) < 0.5, qPrintable(currentAt().first().toString()));
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    screenshot(QStringLiteral("fly-view-current-item-") + QString::fromLatin1(QTest::currentDataTag()).toLower());
 }
 
 OBK_REGISTER_TEST(PlanUploadXvfbTest);

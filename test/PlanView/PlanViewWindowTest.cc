@@ -14,7 +14,7 @@
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
-Vehicle *PlanViewWindowTest::connectCopter(const QString &capabilities, int customMode)
+Vehicle *PlanViewWindowTest::connectCopter(const QString &capabilities, int customMode, const QJsonObject &missions)
 {
     const QJsonObject params{
         {"file", OBKTest::autopilotDataPath(QStringLiteral("ardupilot/offline-editing/Copter.OfflineEditing.params"))},
@@ -25,7 +25,7 @@ Vehicle *PlanViewWindowTest::connectCopter(const QString &capabilities, int cust
                              {"systemStatus", int(MAV_STATE_STANDBY)}, {"heartbeatMs", 250},
                              {"params", params}, {"acks", acks},
                              {"autopilotVersion", QJsonObject{{"capabilities", capabilities}}},
-                             {"missions", QJsonObject{}}};
+                             {"missions", missions}};
     return startVehicle(config, [](Vehicle *vehicle) { return vehicle->initialConnectComplete(); }, kConnectMs);
 }
 
@@ -153,13 +153,27 @@ bool PlanViewWindowTest::typeInto(const QString &name, const QString &text)
 
 QList<QGeoCoordinate> PlanViewWindowTest::flyViewMissionLine() const
 {
+    // The legs in mission order, joined where one starts at the end of the one before.
     QList<QGeoCoordinate> points;
-    QQuickItem *line = find(QStringLiteral("flyViewMissionPath"));
-    if (!line || !line->isVisible()) {
+    QQuickItem *legs = find(QStringLiteral("flyViewMissionLegs"));
+    if (!legs || !legs->isVisible()) {
         return points;
     }
-    for (const QVariant &point : line->property("path").toList()) {
-        points.append(point.value<QGeoCoordinate>());
+    const int count = legs->property("count").toInt();
+    for (int i = 0; i < count; ++i) {
+        QQuickItem *leg = nullptr;
+        QMetaObject::invokeMethod(legs, "itemAt", Q_RETURN_ARG(QQuickItem *, leg), Q_ARG(int, i));
+        if (!leg || !leg->isVisible()) {
+            continue;
+        }
+        const QVariantList path = leg->property("path").toList();
+        for (qsizetype p = 0; p < path.size(); ++p) {
+            const QGeoCoordinate point = path.at(p).value<QGeoCoordinate>();
+            if (p == 0 && !points.isEmpty() && points.last().distanceTo(point) < 0.01) {
+                continue;
+            }
+            points.append(point);
+        }
     }
     return points;
 }

@@ -2,6 +2,7 @@
 
 #include "Vehicle/MainWindowVehicleTest.h"
 
+#include <QtCore/QJsonObject>
 #include <QtCore/QList>
 #include <QtCore/QPointF>
 #include <QtCore/QString>
@@ -25,8 +26,10 @@ protected:
     // ArduCopter's GUIDED custom mode.
     static constexpr int kGuided = 4;
 
-    // Capabilities: those of a copter with fence and rally points, or the given ones.
-    Vehicle *connectCopter(const QString &capabilities = QStringLiteral("57356"), int customMode = kGuided);
+    // Capabilities: those of a copter with fence and rally points, or the given ones; `missions`
+    // is the scripted vehicle's plan server set-up (the plans it holds as it connects).
+    Vehicle *connectCopter(const QString &capabilities = QStringLiteral("57356"), int customMode = kGuided,
+                           const QJsonObject &missions = {});
     // Opens the Plan view from the view chooser, with the set-up reminder closed, and puts its map
     // at the test's place and zoom; the map, or null.
     QQuickItem *openPlanView(double zoomLevel = 17.0);

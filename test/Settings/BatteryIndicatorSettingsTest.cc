@@ -51,6 +51,7 @@ void BatteryIndicatorSettingsTest::thresholdRules_data()
     QTest::newRow("threshold2 below threshold1") << 80 << 60 << 2 << 70 << 80 << 70;
     QTest::newRow("threshold2 above threshold1") << 80 << 60 << 2 << 85 << 80 << 79;
     QTest::newRow("threshold2 too low") << 80 << 60 << 2 << 5 << 80 << 16;
+    QTest::newRow("threshold2 at 15, the last refused") << 80 << 60 << 2 << 15 << 80 << 16;
     QTest::newRow("threshold1 equal to threshold2") << 80 << 60 << 1 << 60 << 61 << 60;
     QTest::newRow("threshold1 too low, then above threshold2") << 80 << 60 << 1 << 10 << 61 << 60;
     QTest::newRow("threshold1 too high") << 80 << 60 << 1 << 150 << 99 << 60;

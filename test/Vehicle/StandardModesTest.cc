@@ -138,6 +138,13 @@ void StandardModesTest::namesAndProperties_data()
         << QJsonArray{mode("Circle", 2), mode("PosCtl", 1), mode("Return", 5), mode("Own", 0)}
         << QStringList{"Orbit", "Position", "Safe Recovery", "Own"} << QList<bool>{false, true, true, true}
         << QList<bool>(4, false);
+    // The fixed names never lift the vehicle's own "not selectable": its Land may be one the
+    // operator cannot choose, while another Land can be.
+    QTest::newRow("standard modes keep the vehicle's bits")
+        << QJsonArray{mode("LAND", 7, 2), mode("AUTO", 6, 0), mode("QLAND", 7, 0), mode("TKOFF", 8, 2),
+                      mode("FBWB", 3, 0), mode("ALT_HOLD", 4, 1)}
+        << QStringList{"Land", "Mission", "Land (1)", "Takeoff", "Cruise", "Altitude"}
+        << QList<bool>{false, true, true, false, true, true} << QList<bool>{false, false, false, false, false, true};
     QTest::newRow("property bits") << QJsonArray{mode("A", 0, 1), mode("B", 0, 2), mode("C", 0, 3)}
                                    << QStringList{"A", "B", "C"} << QList<bool>{true, false, false}
                                    << QList<bool>{true, false, true};
