@@ -3,12 +3,13 @@
 #include "common/OBKTestMain.h"
 
 #include "Comms/LinkInterface.h"
+#include "Comms/LinkManager.h"
 #include "FactSystem/Fact.h"
 #include "QmlControls/QmlObjectListModel.h"
 #include "Settings/MavlinkSettings.h"
 #include "Settings/SettingsManager.h"
-#include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/InitialConnectStateMachine.h"
+#include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/Vehicle.h"
 #include "Vehicle/VehicleLinkManager.h"
 
@@ -38,6 +39,7 @@ private slots:
     void activationAsVehiclesGo();
     void settingActiveVehicleInTwoPhases();
     void selection();
+    void closedVehicleGoesOnce();
 
 private:
     // A scripted vehicle on one UDP link that sends only what the test asks (no heartbeats of
@@ -382,6 +384,24 @@ void MultiVehicleManagerTest::selection()
     QCOMPARE(reset.count(), 1);
     QCOMPARE(selected->count(), 0);
     QCOMPARE(_manager->vehicles()->count(), 2);
+}
+
+void MultiVehicleManagerTest::closedVehicleGoesOnce()
+{
+    const QList<Vehicle *> vehicles = threeVehicles();
+    QVERIFY(!vehicles.contains(nullptr));
+    const QPointer<Vehicle> closed = vehicles.at(0);
+    QSignalSpy allRemoved(closed->vehicleLinkManager(), &VehicleLinkManager::allLinksRemoved);
+    closed->vehicleLinkManager()->closeAllLinks();
+    QCOMPARE(allRemoved.count(), 1);
+
+    // Before it is deleted a frame of its system comes on the link the others keep, and that
+    // link then goes too: the closed vehicle has told its end already, once is all.
+    sendHeartbeat(1);
+    QTRY_COMPARE_WITH_TIMEOUT(closed->vehicleLinkManager()->links().size(), 1, 5000);
+    LinkManager::instance()->disconnectLink(_link);
+    QTRY_COMPARE_WITH_TIMEOUT(closed->vehicleLinkManager()->links().size(), 0, 5000);
+    QCOMPARE(allRemoved.count(), 1);
 }
 
 OBK_REGISTER_TEST(MultiVehicleManagerTest);
