@@ -6,6 +6,7 @@
 #include "Comms/LinkManager.h"
 #include "FactSystem/Fact.h"
 #include "QmlControls/QmlObjectListModel.h"
+#include "Settings/FirmwareUpgradeSettings.h"
 #include "Settings/MavlinkSettings.h"
 #include "Settings/SettingsManager.h"
 #include "Vehicle/InitialConnectStateMachine.h"
@@ -109,6 +110,9 @@ void MultiVehicleManagerTest::heartbeatMakesOneVehicleAndGcsHeartbeatsFollow()
     QCOMPARE(vehicle->vehicleType(), 2);
     QCOMPARE(vehicle->firmwareType(), 3);
     QCOMPARE(added.count(), 1);
+    // The firmware page offers the autopilot last heard of first.
+    Fact *defaultFirmware = SettingsManager::instance()->firmwareUpgradeSettings()->defaultFirmwareType();
+    QCOMPARE(defaultFirmware->rawValue().toInt(), 3);
     QCOMPARE(_manager->vehicles()->count(), 1);
 
     // The same system again, also as another component, makes nothing more.
@@ -136,6 +140,7 @@ void MultiVehicleManagerTest::heartbeatMakesOneVehicleAndGcsHeartbeatsFollow()
     Vehicle *px4 = _fixture->waitForVehicle(2);
     QVERIFY(px4);
     QCOMPARE(px4->vehicleType(), 0);
+    QCOMPARE(defaultFirmware->rawValue().toInt(), 12);
 }
 
 void MultiVehicleManagerTest::heartbeatsThatMakeNoVehicle_data()
