@@ -228,6 +228,19 @@ void VehicleCrowdXvfbTest::everySystemIdAtOnce()
     QTRY_COMPARE_WITH_TIMEOUT(find(QStringLiteral("multiVehicleSelector_value"))->property("text").toString(),
                               QStringLiteral("Vehicle 2"), kWaitMs);
     screenshot(QStringLiteral("second-vehicle-chosen"));
+    // The Fly view's own list scrolls within the window.
+    QVERIFY(clickShown(QStringLiteral("flyViewAction_vehicles")));
+    QVERIFY(shown(QStringLiteral("flyViewVehicleListEntry_1")));
+    screenshot(QStringLiteral("fly-view-vehicle-list"));
+    QQuickItem *list = find(QStringLiteral("flyViewVehicleList"));
+    QVERIFY(list);
+    QVERIFY(list->height() < _window->height());
+    QVERIFY(QMetaObject::invokeMethod(list, "positionViewAtEnd"));
+    QVERIFY(clickShown(QStringLiteral("flyViewVehicleListEntry_255")));
+    QVERIFY(advanceUntil([&] {
+        flood();
+        return manager->activeVehicle() && manager->activeVehicle()->id() == 255;
+    }));
     QVERIFY(floodFor(10000));
     QVERIFY2(_mostDialogsOpen <= 2, qPrintable(openDialogs().mid(0, 3).join(QStringLiteral(" | "))));
 
