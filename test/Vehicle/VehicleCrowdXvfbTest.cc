@@ -6,6 +6,7 @@
 #include "QmlControls/QmlObjectListModel.h"
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/Vehicle.h"
+#include "Vehicle/VehicleLinkManager.h"
 #include "Utilities/OBKAppMessages.h"
 
 #include "mavlink_msg_command_long.h"
@@ -48,6 +49,8 @@ private slots:
 private:
     static constexpr const char *envFlag = "OBK_VEHICLE_CROWD_ON_DISPLAY";
     static constexpr int kSystems = 255;
+    // Each step of the clock carries the whole crowd's traffic: slow in the checked builds.
+    static constexpr int kCrowdWaitMs = 8 * kWaitMs;
 
     // One HEARTBEAT of each system, from one socket: the radio.
     void beat(int firstSystem, int lastSystem);
@@ -184,12 +187,12 @@ void VehicleCrowdXvfbTest::everySystemIdAtOnce()
         return advanceUntil([&] {
             flood();
             return _fixture->clock.msecs() >= until;
-        });
+        }, kCrowdWaitMs);
     };
     QVERIFY(advanceUntil([&] {
         flood();
         return manager->vehicles()->count() == kSystems;
-    }));
+    }, kCrowdWaitMs));
     const qint64 floodStart = _fixture->clock.msecs();
     QList<QPointer<Vehicle>> vehicles;
     for (int i = 0; i < manager->vehicles()->count(); ++i) {
@@ -244,31 +247,44 @@ void VehicleCrowdXvfbTest::everySystemIdAtOnce()
     QVERIFY(floodFor(10000));
     QVERIFY2(_mostDialogsOpen <= 2, qPrintable(openDialogs().mid(0, 3).join(QStringLiteral(" | "))));
 
-    // The crowd's requests go out at the pace of a few vehicles (all at once were some 500 a
-    // second), the heartbeats answered apart.
+    // The crowd's requests go out at the pace of a few vehicles (all at once they were some 500
+    // a second); the ground station's own heartbeats are not requests.
     const double seconds = (_fixture->clock.msecs() - floodStart) / 1000.0;
     const int requests = _sent.value(MAVLINK_MSG_ID_COMMAND_LONG) + _sent.value(MAVLINK_MSG_ID_PARAM_REQUEST_READ)
                          + _sent.value(MAVLINK_MSG_ID_PARAM_REQUEST_LIST);
     QVERIFY2(requests < 20 * seconds, qPrintable(QStringLiteral("%1 requests in %2 s").arg(requests).arg(seconds)));
     const qint64 crowded = residentKiB();
 
-    // The radio falls silent and its link goes: every vehicle with everything it held.
-    QVERIFY(floodFor(0));
-    _fixture->clock.advance(5000);
+    // The radio falls silent: the vehicles time out, and once their link goes every vehicle goes
+    // with everything it held.
+    QVERIFY(advanceUntil([&] {
+        drain();
+        return std::all_of(vehicles.cbegin(), vehicles.cend(), [](const QPointer<Vehicle> &vehicle) {
+            return vehicle && vehicle->vehicleLinkManager()->communicationLost();
+        });
+    }, kCrowdWaitMs));
     _fixture->dropAllLinks();
+    QVERIFY(advanceUntil([&] {
+        return std::all_of(vehicles.cbegin(), vehicles.cend(), [](const QPointer<Vehicle> &vehicle) {
+            return vehicle.isNull();
+        });
+    }, kCrowdWaitMs));
     QCOMPARE(manager->vehicles()->count(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(vehicles.cbegin(), vehicles.cend(), [](const QPointer<Vehicle> &vehicle) {
-                                 return vehicle.isNull();
-                             }), kWaitMs);
     _engine->collectGarbage();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const qint64 after = residentKiB();
+    qInfo() << "resident MB before, with the crowd, after:" << before / 1024 << crowded / 1024 << after / 1024;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The checkers hold freed memory back on purpose; their own leak report stands in there.
+    Q_UNUSED(crowded)
+    Q_UNUSED(after)
+#else
     // The QML engine keeps the heap it grew for the crowd's items to use again (a second crowd
     // adds a tenth of what the first took): 100 MB of the about 1 MB a vehicle took are allowed.
     QVERIFY2(crowded > before && after - before < 100 * 1024,
              qPrintable(QStringLiteral("resident %1 MB before, %2 MB with the crowd, %3 MB after")
                             .arg(before / 1024).arg(crowded / 1024).arg(after / 1024)));
-    qInfo() << "resident MB before, with the crowd, after:" << before / 1024 << crowded / 1024 << after / 1024;
+#endif
 }
 
 OBK_REGISTER_TEST(VehicleCrowdXvfbTest);
