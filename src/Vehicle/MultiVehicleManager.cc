@@ -247,29 +247,33 @@ void MultiVehicleManager::_showConnectNotice()
 void MultiVehicleManager::_startWaitingConnects()
 {
     while (_runningConnects < kConcurrentConnects && !_waitingConnects.isEmpty()) {
-        const QPointer<Vehicle> vehicle = _waitingConnects.takeFirst();
-        // Gone before its turn.
-        if (!vehicle || !vehicle->initialConnectStateMachine()) {
-            continue;
-        }
-        ++_runningConnects;
-        // The sequence ends by finishing, by being stopped or with its vehicle: its turn is given
-        // back once, whichever comes first.
-        auto ended = std::make_shared<bool>(false);
-        const auto giveBack = [this, ended] {
-            if (std::exchange(*ended, true)) {
-                return;
-            }
-            --_runningConnects;
-            // Not from inside the sequence's own signal: the next one starts from the event loop.
-            (void) QMetaObject::invokeMethod(this, &MultiVehicleManager::_startWaitingConnects, Qt::QueuedConnection);
-        };
-        InitialConnectStateMachine *sequence = vehicle->initialConnectStateMachine();
-        (void) connect(sequence, &QStateMachine::finished, this, giveBack);
-        (void) connect(sequence, &QStateMachine::stopped, this, giveBack);
-        (void) connect(sequence, &QObject::destroyed, this, giveBack);
-        vehicle->startInitialConnect();
+        _startConnect(_waitingConnects.takeFirst());
     }
+}
+
+void MultiVehicleManager::_startConnect(Vehicle *vehicle)
+{
+    // Gone before its turn.
+    if (!vehicle || !vehicle->initialConnectStateMachine()) {
+        return;
+    }
+    ++_runningConnects;
+    // The sequence ends by finishing, by being stopped or with its vehicle: its turn is given
+    // back once, whichever comes first.
+    auto ended = std::make_shared<bool>(false);
+    const auto giveBack = [this, ended] {
+        if (std::exchange(*ended, true)) {
+            return;
+        }
+        --_runningConnects;
+        // Not from inside the sequence's own signal: the next one starts from the event loop.
+        (void) QMetaObject::invokeMethod(this, &MultiVehicleManager::_startWaitingConnects, Qt::QueuedConnection);
+    };
+    InitialConnectStateMachine *sequence = vehicle->initialConnectStateMachine();
+    (void) connect(sequence, &QStateMachine::finished, this, giveBack);
+    (void) connect(sequence, &QStateMachine::stopped, this, giveBack);
+    (void) connect(sequence, &QObject::destroyed, this, giveBack);
+    vehicle->startInitialConnect();
 }
 
 bool MultiVehicleManager::_parametersReady(const Vehicle *vehicle)
@@ -321,6 +325,10 @@ void MultiVehicleManager::_setActiveVehiclePhase2(Vehicle *vehicle)
     }
     if (!vehicle) {
         return;
+    }
+    // The vehicle the operator works with does not wait behind a crowd for its connect.
+    if (_waitingConnects.removeAll(vehicle) > 0) {
+        _startConnect(vehicle);
     }
     _setActiveVehicleAvailable(true);
     if (_parametersReady(vehicle)) {

@@ -36,7 +36,8 @@ public:
     // Vehicles that arrive together are told in one notice this long after the last of them.
     static constexpr int kConnectNoticeMsecs = 1000;
     // At most this many vehicles run their connect sequence at once; the others wait their turn
-    // in arrival order, so a crowd's requests go out at the pace of a few vehicles.
+    // in arrival order, so a crowd's requests go out at the pace of a few vehicles. The active
+    // vehicle starts at once, beside them.
     static constexpr int kConcurrentConnects = 4;
 
     static MultiVehicleManager *instance();
@@ -89,6 +90,7 @@ private:
     void _queueConnectNotice(int vehicleId, bool sameIdAsGcs);
     void _showConnectNotice();
     void _startWaitingConnects();
+    void _startConnect(Vehicle *vehicle);
 
     OBKTimer *_gcsHeartbeatTimer = nullptr;
     QmlObjectListModel *_vehicles = nullptr;

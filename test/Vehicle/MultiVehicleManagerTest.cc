@@ -253,6 +253,11 @@ void MultiVehicleManagerTest::crowdToldOnceAndConnectedAFewAtATime()
     QTRY_VERIFY_WITH_TIMEOUT((_fixture->clock.advance(MultiVehicleManager::kPhaseDelayMsecs), crowd.at(1).isNull()), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(connecting(), (QList<int>{11, 13, 14, 15}), 5000);
     QVERIFY(crowd.at(5).isNull());
+
+    // The vehicle the operator picks does not wait for its turn.
+    _manager->setActiveVehicle(crowd.at(30));
+    _fixture->clock.advance(MultiVehicleManager::kPhaseDelayMsecs);
+    QTRY_COMPARE_WITH_TIMEOUT(connecting(), (QList<int>{11, 13, 14, 15, 41}), 5000);
 }
 
 void MultiVehicleManagerTest::gcsHeartbeatOffSendsNothing()
