@@ -173,7 +173,7 @@ void MultiVehicleManager::_vehicleHeartbeatInfo(LinkInterface *link, int vehicle
     _queueConnectNotice(first ? 0 : vehicleId, sameIdAsGcs);
     _waitingConnects.append(vehicle);
     _startWaitingConnects();
-    // The vehicle's initial connect has begun and goes on in the event loop.
+    // The vehicle's initial connect has begun, or waits its turn, and goes on in the event loop.
     TestHold::at("vehicle");
 }
 
