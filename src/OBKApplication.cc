@@ -482,16 +482,21 @@ bool OBKApplication::_initUserInterface()
     (void) connect(_qmlAppEngine, &QQmlApplicationEngine::objectCreationFailed, this, &QCoreApplication::quit,
                    Qt::QueuedConnection);
     _qmlAppEngine->addImageProvider(QLatin1String(kImageProviderId), new OBKImageProvider());
-    VehicleDerivedTelemetry::setImageStore([this](int vehicleId, const QImage &image) {
-        if (OBKImageProvider *provider = obkImageProvider()) {
-            provider->setImage(image, vehicleId);
-        }
-    });
+    storeVehicleImagesIn([this] { return obkImageProvider(); });
     OBKCorePlugin::instance()->createRootWindow(_qmlAppEngine);
 
     QQuickWindow *window = mainWindow();
     GraphicsSetup::configureMainWindow(window);
     return window != nullptr;
+}
+
+void OBKApplication::storeVehicleImagesIn(std::function<OBKImageProvider *()> provider)
+{
+    VehicleDerivedTelemetry::setImageStore([provider = std::move(provider)](int vehicleId, const QImage &image) {
+        if (OBKImageProvider *images = provider ? provider() : nullptr) {
+            images->setImage(image, vehicleId);
+        }
+    });
 }
 
 // ---- Comms wiring: the layers above comms hear it through signals and install its hooks ----

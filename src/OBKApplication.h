@@ -12,6 +12,7 @@
 #include "Utilities/Time/OBKTimer.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace OBKCommandLineParser {
 struct CommandLineParseResult;
@@ -90,6 +91,9 @@ public:
     // comms only signals and calls hooks, so the wiring lives here. Once per protocol and link
     // manager object; tests that make their own call it after making them.
     static void wireComms();
+    // The pictures vehicles send go to the provider `provider` returns (none while it returns
+    // null), each under its own vehicle's id.
+    static void storeVehicleImagesIn(std::function<OBKImageProvider *()> provider);
 
     static QString parameterMetaDataCacheFile();
     // The user's cache folder under the program's own name, in every mode.

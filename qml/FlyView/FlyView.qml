@@ -307,22 +307,28 @@ Item {
         }
     }
 
+    // A crowd of vehicles scrolls within the height the view leaves the panel.
     Component {
         id: _vehicleListPanel
-        ColumnLayout {
+        ListView {
+            objectName: "flyViewVehicleList"
+            implicitWidth: ScreenTools.defaultFontPixelWidth * 14
+            implicitHeight: Math.min(contentHeight, root.height - root._margin * 4)
             spacing: ScreenTools.defaultFontPixelHeight / 4
-            Repeater {
-                model: Orbisk.multiVehicleManager.vehicles
-                OBKButton {
-                    Layout.fillWidth: true
-                    objectName: "flyViewVehicle_" + object.id
-                    text: qsTr("Vehicle %1").arg(object.id)
-                    checkable: true
-                    checked: object === root._activeVehicle
-                    onClicked: {
-                        Orbisk.multiVehicleManager.activeVehicle = object
-                        _toolStrip._dropPanel.hide()
-                    }
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            model: Orbisk.multiVehicleManager.vehicles
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            delegate: OBKButton {
+                required property var object
+                width: ListView.view.width
+                objectName: "flyViewVehicleListEntry_" + object.id
+                text: qsTr("Vehicle %1").arg(object.id)
+                checkable: true
+                checked: object === root._activeVehicle
+                onClicked: {
+                    Orbisk.multiVehicleManager.activeVehicle = object
+                    _toolStrip._dropPanel.hide()
                 }
             }
         }

@@ -1,6 +1,7 @@
 #include "AutoPilotPlugin.h"
 
 #include "Utilities/OBKAppMessages.h"
+#include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/Vehicle.h"
 #include "VehicleComponent.h"
 
@@ -55,7 +56,11 @@ void AutoPilotPlugin::parametersReadyPreChecks()
                           [this, component] { _connectedComponents.remove(component); });
         }
     }
-    if (!_setupComplete) {
+    // Among several vehicles only the one the operator works with reminds: a crowd would raise
+    // one box per vehicle, and the setup view shows each vehicle's state when it is chosen.
+    const MultiVehicleManager *vehicles = MultiVehicleManager::instance();
+    const Vehicle *active = vehicles ? vehicles->activeVehicle() : nullptr;
+    if (!_setupComplete && (!active || active == vehicle())) {
         showAppMessage(tr("Configuration tasks remain before this vehicle is ready to fly. See Vehicle Configuration for details."));
     }
 }

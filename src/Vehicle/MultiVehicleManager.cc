@@ -13,6 +13,7 @@
 #include "Utilities/OBKAppMessages.h"
 #include "Utilities/Platform/TestHold.h"
 #include "Utilities/Time/OBKTimer.h"
+#include "InitialConnectStateMachine.h"
 #include "Vehicle.h"
 #include "VehicleLinkManager.h"
 
@@ -22,6 +23,9 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMutex>
 #include <QtQml/qqml.h>
+
+#include <memory>
+#include <utility>
 
 OBK_LOGGING_CATEGORY(MultiVehicleManagerLog, "Vehicle.MultiVehicleManager")
 
@@ -41,6 +45,10 @@ MultiVehicleManager::MultiVehicleManager(QObject *parent)
     (void) connect(_gcsHeartbeatTimer, &OBKTimer::timeout, this, &MultiVehicleManager::_sendGCSHeartbeat);
     _gcsHeartbeatTimer->setSingleShot(false);
     _gcsHeartbeatTimer->setInterval(kGcsHeartbeatMsecs);
+    _connectNoticeTimer = new OBKTimer(this);
+    _connectNoticeTimer->setSingleShot(true);
+    _connectNoticeTimer->setInterval(kConnectNoticeMsecs);
+    (void) connect(_connectNoticeTimer, &OBKTimer::timeout, this, &MultiVehicleManager::_showConnectNotice);
 }
 
 MultiVehicleManager *MultiVehicleManager::instance()
@@ -145,14 +153,10 @@ void MultiVehicleManager::_vehicleHeartbeatInfo(LinkInterface *link, int vehicle
     }
     qCDebug(MultiVehicleManagerLog) << "Adding new vehicle link:vehicleId:componentId:vehicleFirmwareType:vehicleType "
                                     << linkName << vehicleId << MAV_COMP_ID_AUTOPILOT1 << vehicleFirmwareType << vehicleType;
-    if (vehicleId == MAVLinkProtocol::getSystemId()) {
-        showAppMessage(tr("Warning: A vehicle is using the same system id as %1: %2")
-                                           .arg(QCoreApplication::applicationName())
-                                           .arg(vehicleId));
-    }
+    const bool sameIdAsGcs = vehicleId == MAVLinkProtocol::getSystemId();
 
     auto *vehicle = new Vehicle(link, vehicleId, MAV_COMP_ID_AUTOPILOT1, static_cast<MAV_AUTOPILOT>(vehicleFirmwareType),
-                                static_cast<MAV_TYPE>(vehicleType), this);
+                                static_cast<MAV_TYPE>(vehicleType), this, Vehicle::InitialConnect::WhenStarted);
     (void) connect(vehicle->vehicleLinkManager(), &VehicleLinkManager::allLinksRemoved, this,
                    &MultiVehicleManager::_deleteVehiclePhase1);
     (void) connect(vehicle->parameterManager(), &ParameterManager::parametersReadyChanged, this,
@@ -162,12 +166,14 @@ void MultiVehicleManager::_vehicleHeartbeatInfo(LinkInterface *link, int vehicle
     SettingsManager::instance()->firmwareUpgradeSettings()->defaultFirmwareType()->setRawValue(vehicleFirmwareType);
     emit vehicleAdded(vehicle);
 
-    if (_vehicles->count() == 1) {
+    const bool first = _vehicles->count() == 1;
+    if (first) {
         setActiveVehicle(vehicle);
-    } else {
-        showAppMessage(tr("Connected to Vehicle %1").arg(vehicleId));
     }
-    // The vehicle's initial connect has begun and goes on in the event loop.
+    _queueConnectNotice(first ? 0 : vehicleId, sameIdAsGcs);
+    _waitingConnects.append(vehicle);
+    _startWaitingConnects();
+    // The vehicle's initial connect has begun, or waits its turn, and goes on in the event loop.
     TestHold::at("vehicle");
 }
 
@@ -192,6 +198,82 @@ void MultiVehicleManager::_sendGCSHeartbeat()
                                                MAV_STATE_ACTIVE);
         link->writeMessage(message);
     }
+}
+
+void MultiVehicleManager::_queueConnectNotice(int vehicleId, bool sameIdAsGcs)
+{
+    if (vehicleId != 0) {
+        _connectedIds.append(vehicleId);
+    }
+    const int gcsId = MAVLinkProtocol::getSystemId();
+    if (sameIdAsGcs && _sameIdToldFor != gcsId) {
+        _sameIdToldFor = gcsId;
+        _sameIdWarning = tr("Warning: A vehicle is using the same system id as %1: %2")
+                             .arg(QCoreApplication::applicationName())
+                             .arg(gcsId);
+    }
+    if (!_connectedIds.isEmpty() || !_sameIdWarning.isEmpty()) {
+        _connectNoticeTimer->start();
+    }
+}
+
+void MultiVehicleManager::_showConnectNotice()
+{
+    // A few ids name the crowd; the vehicle list shows all of them.
+    constexpr int kIdsNamed = 10;
+    QStringList lines;
+    const QList<int> ids = std::exchange(_connectedIds, {});
+    if (ids.size() == 1) {
+        lines.append(tr("Connected to Vehicle %1").arg(ids.first()));
+    } else if (ids.size() > 1) {
+        QStringList named;
+        for (int i = 0; i < qMin(int(ids.size()), kIdsNamed); ++i) {
+            named.append(QString::number(ids.at(i)));
+        }
+        QString text = tr("Connected to %1 vehicles: %2").arg(ids.size()).arg(named.join(QStringLiteral(", ")));
+        if (ids.size() > kIdsNamed) {
+            text = tr("%1 and %2 more").arg(text).arg(ids.size() - kIdsNamed);
+        }
+        lines.append(text);
+    }
+    if (!_sameIdWarning.isEmpty()) {
+        lines.append(std::exchange(_sameIdWarning, {}));
+    }
+    if (!lines.isEmpty()) {
+        showAppMessage(lines.join(QLatin1Char('\n')));
+    }
+}
+
+void MultiVehicleManager::_startWaitingConnects()
+{
+    while (_runningConnects < kConcurrentConnects && !_waitingConnects.isEmpty()) {
+        _startConnect(_waitingConnects.takeFirst());
+    }
+}
+
+void MultiVehicleManager::_startConnect(Vehicle *vehicle)
+{
+    // Gone before its turn.
+    if (!vehicle || !vehicle->initialConnectStateMachine()) {
+        return;
+    }
+    ++_runningConnects;
+    // The sequence ends by finishing, by being stopped or with its vehicle: its turn is given
+    // back once, whichever comes first.
+    auto ended = std::make_shared<bool>(false);
+    const auto giveBack = [this, ended] {
+        if (std::exchange(*ended, true)) {
+            return;
+        }
+        --_runningConnects;
+        // Not from inside the sequence's own signal: the next one starts from the event loop.
+        (void) QMetaObject::invokeMethod(this, &MultiVehicleManager::_startWaitingConnects, Qt::QueuedConnection);
+    };
+    InitialConnectStateMachine *sequence = vehicle->initialConnectStateMachine();
+    (void) connect(sequence, &QStateMachine::finished, this, giveBack);
+    (void) connect(sequence, &QStateMachine::stopped, this, giveBack);
+    (void) connect(sequence, &QObject::destroyed, this, giveBack);
+    vehicle->startInitialConnect();
 }
 
 bool MultiVehicleManager::_parametersReady(const Vehicle *vehicle)
@@ -244,6 +326,10 @@ void MultiVehicleManager::_setActiveVehiclePhase2(Vehicle *vehicle)
     if (!vehicle) {
         return;
     }
+    // The vehicle the operator works with does not wait behind a crowd for its connect.
+    if (_waitingConnects.removeAll(vehicle) > 0) {
+        _startConnect(vehicle);
+    }
     _setActiveVehicleAvailable(true);
     if (_parametersReady(vehicle)) {
         _setParameterReadyVehicleAvailable(true);
@@ -269,6 +355,8 @@ void MultiVehicleManager::_deleteVehiclePhase1(Vehicle *vehicle)
     }
     (void) _vehicles->removeAt(index);
     deselectVehicle(vehicle->id());
+    // The notice names the vehicles that are there.
+    _connectedIds.removeAll(vehicle->id());
     _setActiveVehicleAvailable(false);
     _setParameterReadyVehicleAvailable(false);
     emit vehicleRemoved(vehicle);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QObject>
+#include <QtCore/QList>
 #include <QtCore/QPointer>
 
 #include <functional>
@@ -32,6 +33,12 @@ public:
     // Listeners learn first that no vehicle is available, and only this much later which one is.
     static constexpr int kPhaseDelayMsecs = 20;
     static constexpr int kGcsHeartbeatMsecs = 1000;
+    // Vehicles that arrive together are told in one notice this long after the last of them.
+    static constexpr int kConnectNoticeMsecs = 1000;
+    // At most this many vehicles run their connect sequence at once; the others wait their turn
+    // in arrival order, so a crowd's requests go out at the pace of a few vehicles. The active
+    // vehicle starts at once, beside them.
+    static constexpr int kConcurrentConnects = 4;
 
     static MultiVehicleManager *instance();
 
@@ -80,6 +87,10 @@ private:
     void _setActiveVehicleAvailable(bool available);
     void _setParameterReadyVehicleAvailable(bool available);
     static bool _parametersReady(const Vehicle *vehicle);
+    void _queueConnectNotice(int vehicleId, bool sameIdAsGcs);
+    void _showConnectNotice();
+    void _startWaitingConnects();
+    void _startConnect(Vehicle *vehicle);
 
     OBKTimer *_gcsHeartbeatTimer = nullptr;
     QmlObjectListModel *_vehicles = nullptr;
@@ -91,4 +102,11 @@ private:
     bool _initialized = false;
     QPointer<MAVLinkProtocol> _protocol;
     std::function<bool()> _multiVehicleEnabled;
+    OBKTimer *_connectNoticeTimer = nullptr;
+    QList<int> _connectedIds;
+    QString _sameIdWarning;
+    // The ground station id a vehicle was last found using: told once, not once per vehicle.
+    int _sameIdToldFor = -1;
+    QList<QPointer<Vehicle>> _waitingConnects;
+    int _runningConnects = 0;
 };

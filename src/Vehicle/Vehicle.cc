@@ -133,7 +133,7 @@ AppSettings *appSettings()
 } // namespace
 
 Vehicle::Vehicle(LinkInterface *link, int vehicleId, int defaultComponentId, MAV_AUTOPILOT firmwareType,
-                 MAV_TYPE vehicleType, QObject *parent)
+                 MAV_TYPE vehicleType, QObject *parent, InitialConnect initialConnect)
     : VehicleFactGroup(parent)
     , _id(vehicleId)
     , _defaultComponentId(defaultComponentId)
@@ -152,8 +152,11 @@ Vehicle::Vehicle(LinkInterface *link, int vehicleId, int defaultComponentId, MAV
     _autopilotPlugin = _firmwarePlugin->autopilotPlugin(this);
     _autopilotPlugin->setParent(this);
 
+    // A vehicle waiting for its turn is still connecting: nothing reads it as ready meanwhile.
     _initialConnectRunning = true;
-    _initialConnectStateMachine->start();
+    if (initialConnect == InitialConnect::AtOnce) {
+        startInitialConnect();
+    }
 
     _firmwarePlugin->initializeVehicle(this);
     for (const QString &factName : factNames()) {
@@ -1457,6 +1460,15 @@ QString Vehicle::formattedMessages() const
 InitialConnectStateMachine *Vehicle::initialConnectStateMachine() const
 {
     return _initialConnectStateMachine;
+}
+
+void Vehicle::startInitialConnect()
+{
+    if (_initialConnectStarted || !_initialConnectStateMachine) {
+        return;
+    }
+    _initialConnectStarted = true;
+    _initialConnectStateMachine->start();
 }
 
 QVariantList Vehicle::staticCameraList() const

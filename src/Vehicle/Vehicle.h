@@ -267,9 +267,13 @@ public:
     static constexpr int offlineFirmwarePlaceholder = 21;
     static constexpr int offlineVehicleTypePlaceholder = 50;
 
+    // When a live vehicle's connect sequence begins: with its construction, or once its owner
+    // calls startInitialConnect (the vehicle manager paces a crowd's requests so).
+    enum class InitialConnect { AtOnce, WhenStarted };
+
     // A live vehicle first heard on `link`.
     Vehicle(LinkInterface *link, int vehicleId, int defaultComponentId, MAV_AUTOPILOT firmwareType,
-            MAV_TYPE vehicleType, QObject *parent = nullptr);
+            MAV_TYPE vehicleType, QObject *parent = nullptr, InitialConnect initialConnect = InitialConnect::AtOnce);
     // An offline-editing vehicle; with the placeholders it follows the offline-editing settings.
     Vehicle(MAV_AUTOPILOT firmwareType, MAV_TYPE vehicleType, QObject *parent = nullptr);
     ~Vehicle() override;
@@ -381,6 +385,8 @@ public:
     StandardModes *standardModes() const { return _standardModes; }
     // Null once the sequence is gone.
     InitialConnectStateMachine *initialConnectStateMachine() const;
+    // Begins the connect sequence of a vehicle made to wait for it; once only.
+    void startInitialConnect();
     FTPManager *ftpManager() const { return _ftpManager; }
     // The primary link's round trip, shared by commands, parameters and file transfers.
     LinkRoundTrip *linkRoundTrip() { return &_linkRoundTrip; }
@@ -876,6 +882,7 @@ private:
     QPointer<InitialConnectStateMachine> _initialConnectStateMachine;
     // From the start of the sequence (it enters its first state from the event loop) to its end.
     bool _initialConnectRunning = false;
+    bool _initialConnectStarted = false;
     QVariantList _testCameraList;
     VehicleCommands *_commands = nullptr;
     FTPManager *_ftpManager = nullptr;

@@ -4,8 +4,11 @@
 #include "AutoPilotPlugins/AutoPilotPlugin.h"
 #include "AutoPilotPlugins/GenericAutoPilotPlugin.h"
 #include "AutoPilotPlugins/VehicleComponent.h"
+#include "Vehicle/Vehicle.h"
+#include "common/OBKTestHelpers.h"
 
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QScopeGuard>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -42,8 +45,8 @@ public:
 class FakePlugin : public AutoPilotPlugin
 {
 public:
-    FakePlugin()
-        : AutoPilotPlugin(nullptr, nullptr)
+    explicit FakePlugin(Vehicle *vehicle = nullptr)
+        : AutoPilotPlugin(vehicle, nullptr)
     {
     }
     const QVariantList &vehicleComponents() override { return components; }
@@ -76,6 +79,7 @@ private slots:
     void setupCompleteFollowsPages();
     void refreshConnectsPagesOnce();
     void findKnownComponent();
+    void onlyTheActiveVehicleReminds();
 };
 
 void AutoPilotPluginTest::setupCompleteFollowsPages_data()
@@ -148,6 +152,26 @@ void AutoPilotPluginTest::findKnownComponent()
     QCOMPARE(generic.vehicleComponents().first().value<QObject *>(),
              generic.findKnownVehicleComponent(AutoPilotPlugin::KnownJoystickVehicleComponent));
     QCOMPARE(generic.prerequisiteSetup(generic.findKnownVehicleComponent(AutoPilotPlugin::KnownJoystickVehicleComponent)), QString());
+}
+
+void AutoPilotPluginTest::onlyTheActiveVehicleReminds()
+{
+    Vehicle active(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    Vehicle other(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_FIXED_WING);
+    OBKTest::setActiveVehicleNow(&active);
+    const auto noneActive = qScopeGuard([] { OBKTest::setActiveVehicleNow(nullptr); });
+    AppMessageRecorder messages;
+    FakePlugin otherPlugin(&other);
+    otherPlugin.add(AutoPilotPlugin::UnknownVehicleComponent, false);
+    FakePlugin activePlugin(&active);
+    activePlugin.add(AutoPilotPlugin::UnknownVehicleComponent, false);
+
+    // A crowd would raise one box per vehicle: the others' state shows in their setup view.
+    otherPlugin.parametersReadyPreChecks();
+    QVERIFY(!otherPlugin.setupComplete());
+    QVERIFY(messages.texts().isEmpty());
+    activePlugin.parametersReadyPreChecks();
+    QCOMPARE(messages.texts(), QStringList{kRemainText});
 }
 
 OBK_REGISTER_TEST(AutoPilotPluginTest);

@@ -3,10 +3,13 @@
 #include "common/OBKTestMain.h"
 
 #include "Comms/LinkInterface.h"
+#include "Comms/LinkManager.h"
 #include "FactSystem/Fact.h"
 #include "QmlControls/QmlObjectListModel.h"
+#include "Settings/FirmwareUpgradeSettings.h"
 #include "Settings/MavlinkSettings.h"
 #include "Settings/SettingsManager.h"
+#include "Vehicle/InitialConnectStateMachine.h"
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/Vehicle.h"
 #include "Vehicle/VehicleLinkManager.h"
@@ -31,11 +34,13 @@ private slots:
     void heartbeatsThatMakeNoVehicle_data();
     void heartbeatsThatMakeNoVehicle();
     void secondSystemAndSameIdAreTold();
+    void crowdToldOnceAndConnectedAFewAtATime();
     void gcsHeartbeatOffSendsNothing();
     void activationAsVehiclesGo_data();
     void activationAsVehiclesGo();
     void settingActiveVehicleInTwoPhases();
     void selection();
+    void closedVehicleGoesOnce();
 
 private:
     // A scripted vehicle on one UDP link that sends only what the test asks (no heartbeats of
@@ -105,6 +110,9 @@ void MultiVehicleManagerTest::heartbeatMakesOneVehicleAndGcsHeartbeatsFollow()
     QCOMPARE(vehicle->vehicleType(), 2);
     QCOMPARE(vehicle->firmwareType(), 3);
     QCOMPARE(added.count(), 1);
+    // The firmware page offers the autopilot last heard of first.
+    Fact *defaultFirmware = SettingsManager::instance()->firmwareUpgradeSettings()->defaultFirmwareType();
+    QCOMPARE(defaultFirmware->rawValue().toInt(), 3);
     QCOMPARE(_manager->vehicles()->count(), 1);
 
     // The same system again, also as another component, makes nothing more.
@@ -132,6 +140,7 @@ void MultiVehicleManagerTest::heartbeatMakesOneVehicleAndGcsHeartbeatsFollow()
     Vehicle *px4 = _fixture->waitForVehicle(2);
     QVERIFY(px4);
     QCOMPARE(px4->vehicleType(), 0);
+    QCOMPARE(defaultFirmware->rawValue().toInt(), 12);
 }
 
 void MultiVehicleManagerTest::heartbeatsThatMakeNoVehicle_data()
@@ -172,20 +181,83 @@ void MultiVehicleManagerTest::secondSystemAndSameIdAreTold()
     sendHeartbeat(1);
     Vehicle *first = _fixture->waitForVehicle(1);
     QVERIFY(first);
-    _fixture->clock.advance(MultiVehicleManager::kPhaseDelayMsecs);
+    _fixture->clock.advance(MultiVehicleManager::kConnectNoticeMsecs);
     QCOMPARE(_manager->activeVehicle(), first);
-    QVERIFY(messages.texts().isEmpty());
+    QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(QLatin1Char(10))));
 
     sendHeartbeat(2);
     QVERIFY(_fixture->waitForVehicle(2));
+    // Told once the arrivals have paused: one vehicle by its id.
+    _fixture->clock.advance(MultiVehicleManager::kConnectNoticeMsecs - 1);
+    QVERIFY(messages.texts().isEmpty());
+    _fixture->clock.advance(1);
     QCOMPARE(messages.texts(), QStringList{QStringLiteral("Connected to Vehicle 2")});
-    _fixture->clock.advance(MultiVehicleManager::kPhaseDelayMsecs);
     QCOMPARE(_manager->activeVehicle(), first);
 
-    sendHeartbeat(255);
-    QVERIFY(_fixture->waitForVehicle(255));
-    QVERIFY(messages.contains(QStringLiteral("Warning: A vehicle is using the same system id as %1: 255")
-                                  .arg(QCoreApplication::applicationName())));
+    // The ground station's own id is told once, however often a vehicle comes with it.
+    const QString sameId = QStringLiteral("Warning: A vehicle is using the same system id as %1: 255")
+                               .arg(QCoreApplication::applicationName());
+    for (int round = 0; round < 2; ++round) {
+        messages.clear();
+        sendHeartbeat(255);
+        QPointer<Vehicle> clash = _fixture->waitForVehicle(255);
+        QVERIFY(clash);
+        _fixture->clock.advance(MultiVehicleManager::kConnectNoticeMsecs);
+        const QString connected = QStringLiteral("Connected to Vehicle 255");
+        QCOMPARE(messages.texts(), QStringList{round == 0 ? connected + QLatin1Char('\n') + sameId : connected});
+        clash->vehicleLinkManager()->closeAllLinks();
+        QTRY_VERIFY_WITH_TIMEOUT((_fixture->clock.advance(MultiVehicleManager::kPhaseDelayMsecs), clash.isNull()), 5000);
+        // The link went with the vehicle: the next one comes on a new link.
+        _fixture.reset();
+        _fixture = std::make_unique<VehicleCommsFixture>();
+        startQuietVehicle();
+        sendHeartbeat(1);
+        QVERIFY(_fixture->waitForVehicle(1));
+    }
+}
+
+void MultiVehicleManagerTest::crowdToldOnceAndConnectedAFewAtATime()
+{
+    AppMessageRecorder messages;
+    startQuietVehicle();
+    constexpr int kCrowd = 40;
+    QList<QPointer<Vehicle>> crowd;
+    for (int sysid = 11; sysid < 11 + kCrowd; ++sysid) {
+        sendHeartbeat(sysid);
+    }
+    for (int sysid = 11; sysid < 11 + kCrowd; ++sysid) {
+        crowd.append(_fixture->waitForVehicle(sysid));
+        QVERIFY(crowd.last());
+    }
+    const auto connecting = [&crowd] {
+        QList<int> ids;
+        for (const QPointer<Vehicle> &vehicle : crowd) {
+            if (vehicle && vehicle->initialConnectStateMachine()->isRunning()) {
+                ids.append(vehicle->id());
+            }
+        }
+        return ids;
+    };
+    // The first arrivals connect; the rest wait their turn, still connecting for every reader.
+    QTRY_COMPARE_WITH_TIMEOUT(connecting(), (QList<int>{11, 12, 13, 14}), 5000);
+    QVERIFY(!crowd.last()->initialConnectComplete());
+
+    _fixture->clock.advance(MultiVehicleManager::kConnectNoticeMsecs);
+    // The first vehicle is not told (it becomes the active one); the 39 others in one notice.
+    QCOMPARE(messages.texts(),
+             QStringList{QStringLiteral("Connected to 39 vehicles: 12, 13, 14, 15, 16, 17, 18, 19, 20, 21 and 29 more")});
+
+    // A vehicle that goes, connecting or waiting, gives its turn to the next that waits.
+    crowd.at(1)->vehicleLinkManager()->closeAllLinks();
+    crowd.at(5)->vehicleLinkManager()->closeAllLinks();
+    QTRY_VERIFY_WITH_TIMEOUT((_fixture->clock.advance(MultiVehicleManager::kPhaseDelayMsecs), crowd.at(1).isNull()), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(connecting(), (QList<int>{11, 13, 14, 15}), 5000);
+    QVERIFY(crowd.at(5).isNull());
+
+    // The vehicle the operator picks does not wait for its turn.
+    _manager->setActiveVehicle(crowd.at(30));
+    _fixture->clock.advance(MultiVehicleManager::kPhaseDelayMsecs);
+    QTRY_COMPARE_WITH_TIMEOUT(connecting(), (QList<int>{11, 13, 14, 15, 41}), 5000);
 }
 
 void MultiVehicleManagerTest::gcsHeartbeatOffSendsNothing()
@@ -322,6 +394,24 @@ void MultiVehicleManagerTest::selection()
     QCOMPARE(reset.count(), 1);
     QCOMPARE(selected->count(), 0);
     QCOMPARE(_manager->vehicles()->count(), 2);
+}
+
+void MultiVehicleManagerTest::closedVehicleGoesOnce()
+{
+    const QList<Vehicle *> vehicles = threeVehicles();
+    QVERIFY(!vehicles.contains(nullptr));
+    const QPointer<Vehicle> closed = vehicles.at(0);
+    QSignalSpy allRemoved(closed->vehicleLinkManager(), &VehicleLinkManager::allLinksRemoved);
+    closed->vehicleLinkManager()->closeAllLinks();
+    QCOMPARE(allRemoved.count(), 1);
+
+    // Before it is deleted a frame of its system comes on the link the others keep, and that
+    // link then goes too: the closed vehicle has told its end already, once is all.
+    sendHeartbeat(1);
+    QTRY_COMPARE_WITH_TIMEOUT(closed->vehicleLinkManager()->links().size(), 1, 5000);
+    LinkManager::instance()->disconnectLink(_link);
+    QTRY_COMPARE_WITH_TIMEOUT(closed->vehicleLinkManager()->links().size(), 0, 5000);
+    QCOMPARE(allRemoved.count(), 1);
 }
 
 OBK_REGISTER_TEST(MultiVehicleManagerTest);

@@ -29,6 +29,7 @@ private slots:
     void messageWithoutAcknowledgement();
     void outcomes_data();
     void outcomes();
+    void stopCallsNoHandler_data();
     void stopCallsNoHandler();
 
 private:
@@ -299,8 +300,18 @@ void RequestMessageCoordinatorTest::outcomes()
     QVERIFY(!_fixture->vehicle()->requestMessageCoordinator()->_isRequestActive(1, MAVLINK_MSG_ID_MESSAGE_INTERVAL));
 }
 
+void RequestMessageCoordinatorTest::stopCallsNoHandler_data()
+{
+    QTest::addColumn<bool>("lastLinkGoes");
+
+    QTest::newRow("stopped") << false;
+    // The vehicle stops its requests itself once nothing can reach it any more.
+    QTest::newRow("the vehicle's last link goes") << true;
+}
+
 void RequestMessageCoordinatorTest::stopCallsNoHandler()
 {
+    QFETCH(bool, lastLinkGoes);
     QVERIFY(startPeer({{"512", "accept"}}));
     RequestMessageCoordinator *coordinator = _fixture->vehicle()->requestMessageCoordinator();
     Requester active, queued;
@@ -309,12 +320,19 @@ void RequestMessageCoordinatorTest::stopCallsNoHandler()
     QVERIFY(!_fixture->peer().waitForEvent("acked", {{"command", MAV_CMD_REQUEST_MESSAGE}}).isEmpty());
     QVERIFY(_fixture->flushFromPeer());
 
-    coordinator->stop();
+    if (lastLinkGoes) {
+        _fixture->dropLink();
+    } else {
+        coordinator->stop();
+    }
     _fixture->advance(5000);
     QVERIFY(active.outcomes.isEmpty());
     QVERIFY(queued.outcomes.isEmpty());
+    QVERIFY(!coordinator->_isRequestActive(1, MAVLINK_MSG_ID_MESSAGE_INTERVAL));
     QVERIFY(!coordinator->_isRequestActive(1, MAVLINK_MSG_ID_HOME_POSITION));
-    QCOMPARE(requestsAtPeer().size(), 1);
+    if (!lastLinkGoes) {
+        QCOMPARE(requestsAtPeer().size(), 1);
+    }
 }
 
 OBK_REGISTER_TEST(RequestMessageCoordinatorTest);

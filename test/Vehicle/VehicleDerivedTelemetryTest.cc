@@ -3,6 +3,9 @@
 #include "common/OBKTestMain.h"
 
 #include "FactSystem/Fact.h"
+#include "MAVLink/ImageProtocolManager.h"
+#include "OBKApplication.h"
+#include "QmlControls/OBKImageProvider.h"
 #include "PositionManager/OBKPositionManager.h"
 #include "Vehicle/InitialConnectStateMachine.h"
 #include "Vehicle/ParameterManager.h"
@@ -10,10 +13,12 @@
 #include "MissionManager/MissionManager.h"
 #include "MissionManager/RallyPointManager.h"
 #include "Vehicle/Vehicle.h"
+#include "Vehicle/VehicleDerivedTelemetry.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QPointer>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtPositioning/QGeoCoordinate>
 #include <QtTest/QSignalSpy>
@@ -42,6 +47,7 @@ private slots:
     void transferErrorsShown();
     void initialPlanRequestCompletesOnce();
     void parameterProgressWaitsForConnectSequence();
+    void picturesKeptUnderTheirVehiclesId();
 
 private:
     bool startPeer(MAV_AUTOPILOT autopilot = MAV_AUTOPILOT_PX4);
@@ -285,6 +291,27 @@ void VehicleDerivedTelemetryTest::parameterProgressWaitsForConnectSequence()
     QVERIFY(sequence);
     emit sequence->progressUpdate(0.9f);
     QCOMPARE(vehicle()->loadProgress(), 0.0);
+}
+
+void VehicleDerivedTelemetryTest::picturesKeptUnderTheirVehiclesId()
+{
+    OBKImageProvider provider;
+    OBKApplication::storeVehicleImagesIn([&provider] { return &provider; });
+    const auto uninstall = qScopeGuard([] { VehicleDerivedTelemetry::setImageStore({}); });
+    QSize size;
+    const QImage placeholder = provider.requestImage(QStringLiteral("37/1"), &size, {});
+    // The vehicle's id apart from its component's, so that neither stands in for the other.
+    _fixture->setVehicleId(37);
+    QVERIFY(startPeer());
+    QImage picture(4, 2, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    picture.setPixel(0, 0, qRgb(0, 0, 255));
+
+    emit vehicle()->imageProtocolManager()->imageReady(picture);
+
+    // Kept upside down, as the image protocol's rows arrive.
+    QCOMPARE(provider.requestImage(QStringLiteral("37/1"), &size, {}), picture.mirrored(false, true));
+    QCOMPARE(provider.requestImage(QStringLiteral("0/1"), &size, {}), placeholder);
 }
 
 OBK_REGISTER_TEST(VehicleDerivedTelemetryTest);

@@ -22,6 +22,7 @@ private slots:
     void init();
     void cleanup();
     void dataStreamRequestsTakeTurns();
+    void repeatsStopWithTheLastLink();
     void rcChannels_data();
     void rcChannels();
     void systemTimeInWholeMilliseconds();
@@ -220,6 +221,19 @@ void VehicleMessageSenderTest::messagesSentExactAcrossThreads()
     mavlink_message_t message{};
     QVERIFY(!target->sendMessageOnLinkThreadSafe(kept.get(), message));
     QCOMPARE(target->messagesSent(), before + quint32(2 * perThread));
+}
+
+void VehicleMessageSenderTest::repeatsStopWithTheLastLink()
+{
+    QVERIFY(startPeer());
+    vehicle()->requestDataStream(MAV_DATA_STREAM_POSITION, 5);
+    _fixture->clock().advance(VehicleMessageSender::kSendMultipleIntervalMsecs);
+    QCOMPARE(vehicle()->messageSender()->pendingSendMultiple(), 1);
+
+    // Nothing reaches the vehicle any more: its list stands still rather than ticking on.
+    _fixture->dropLink();
+    _fixture->clock().advance(VehicleMessageSender::kSendMultipleCount * VehicleMessageSender::kSendMultipleIntervalMsecs);
+    QCOMPARE(vehicle()->messageSender()->pendingSendMultiple(), 1);
 }
 
 OBK_REGISTER_TEST(VehicleMessageSenderTest);
