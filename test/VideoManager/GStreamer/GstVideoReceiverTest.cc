@@ -1911,8 +1911,21 @@ void GstVideoReceiverTest::stallStopsOrReconnects()
     QCOMPARE(started.last().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_OK);
     QVERIFY(streaming.waitFor(3, streamMs));
     QCOMPARE(streaming.last().first().toBool(), true);
+
+    // Frames again: the back-off starts afresh, and the next stall waits one second again.
+    const quint64 framesBack = receiver.sourceFrames();
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.sourceFrames() > framesBack + 30, streamMs);
+    sender.stop();
+    for (int second = 0; second < 30 && timedOut.size() < 2; ++second) {
+        QTRY_VERIFY_WITH_TIMEOUT(clock.pendingTimers() > 0, streamMs);
+        clock.advance(1000);
+        QVERIFY(drainWorker(receiver));
+    }
+    QCOMPARE(timedOut.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("Scheduling reconnect #1 in 1 s")), 2, streamMs);
+    QVERIFY2(!log.contains(QStringLiteral("Scheduling reconnect #2")), qPrintable(log.lines().join('\n')));
     receiver.stop();
-    QVERIFY(stopped.waitFor(2, streamMs));
+    QVERIFY(stopped.waitFor(3, streamMs));
 }
 
 void GstVideoReceiverTest::authStreamKeepsPasswordOut()
