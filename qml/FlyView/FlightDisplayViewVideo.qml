@@ -119,6 +119,7 @@ Item {
         anchors.fill: parent
         visible: root._videoManager ? root._videoManager.videoLost : false
         color: Qt.rgba(0, 0, 0, 0.75)
+        clip: true
 
         readonly property var _autoReconnect: Orbisk.settingsManager.videoSettings
                                                ? Orbisk.settingsManager.videoSettings.rtspAutoReconnect : null
@@ -129,6 +130,7 @@ Item {
             spacing: ScreenTools.defaultFontPixelHeight / 2
 
             OBKLabel {
+                id: _videoLostTitle
                 objectName: "videoLostTitle"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
@@ -139,8 +141,11 @@ Item {
                 font.pointSize: ScreenTools.largeFontPointSize
             }
             OBKLabel {
+                id: _videoLostDetail
                 objectName: "videoLostDetail"
                 width: parent.width
+                // The lines below the title only where they fit: a small picture-in-picture frame cut them.
+                visible: _videoLostTitle.implicitHeight + parent.spacing + implicitHeight <= videoLost.height
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 color: "white"
@@ -150,7 +155,9 @@ Item {
             OBKLabel {
                 objectName: "videoLostRecording"
                 width: parent.width
-                visible: root._videoManager ? root._videoManager.recording : false
+                visible: (root._videoManager ? root._videoManager.recording : false) && _videoLostDetail.visible
+                         && _videoLostTitle.implicitHeight + _videoLostDetail.implicitHeight + 2 * parent.spacing + implicitHeight
+                            <= videoLost.height
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 color: "white"

@@ -405,6 +405,52 @@ Item {
         z: _toolStrip.z + 1
     }
 
+    // ---- Video notice: it asks nothing, so it sits beside the controls and never in front of them ----
+
+    Rectangle {
+        id: _videoNotice
+        objectName: "videoNotice"
+        readonly property string _text: Orbisk.videoManager ? Orbisk.videoManager.notice : ""
+        visible: _text !== ""
+        // Over the telemetry bar, between the picture-in-picture frame and the instruments: the
+        // top of the view holds the guided bar and the map's own notices.
+        anchors.bottom: _telemetryBarPanel.top
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottomMargin: root._margin
+        readonly property real _leftClear: parent.width / 2 - (_pipView.visible ? _pipView.x + _pipView.width : 0) - root._margin
+        readonly property real _rightClear: (_instrumentPanel.visible ? _instrumentPanel.x : parent.width) - parent.width / 2 - root._margin
+        width: Math.min(2 * Math.min(_leftClear, _rightClear), ScreenTools.defaultFontPixelWidth * 80)
+        height: _videoNoticeRow.implicitHeight + ScreenTools.defaultFontPixelHeight
+        radius: ScreenTools.defaultFontPixelWidth / 2
+        color: _palette.alertBackground
+        border.width: 1
+        border.color: _palette.alertBorder
+        z: _toolStrip.z + 1
+
+        RowLayout {
+            id: _videoNoticeRow
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.leftMargin: ScreenTools.defaultFontPixelWidth
+            anchors.rightMargin: ScreenTools.defaultFontPixelWidth
+            spacing: ScreenTools.defaultFontPixelWidth
+
+            OBKLabel {
+                objectName: "videoNoticeText"
+                Layout.fillWidth: true
+                text: _videoNotice._text
+                wrapMode: Text.Wrap
+                color: _palette.alertText
+            }
+            OBKButton {
+                objectName: "videoNoticeDismiss"
+                text: qsTr("Dismiss")
+                onClicked: Orbisk.videoManager.dismissNotice()
+            }
+        }
+    }
+
     // ---- Telemetry and instruments ----
 
     // The telemetry bar follows the active vehicle; a right click or a long press unlocks its editing.
@@ -482,6 +528,7 @@ Item {
     }
 
     FlyViewInstrumentPanel {
+        id: _instrumentPanel
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: root._margin

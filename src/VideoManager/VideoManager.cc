@@ -360,6 +360,10 @@ void VideoManager::init(QQuickWindow *mainWindow, BackendStart start)
     mainWindow->update();
 
     _initialized = true;
+    const QStringList cutOff = _recordingJournal.takeCutOff();
+    if (!cutOff.isEmpty()) {
+        _setNotice(RecordingJournal::cutOffNotice(cutOff), false);
+    }
     _scheduleSourceUpdate();
 }
 
@@ -1229,6 +1233,7 @@ void VideoManager::_connectReceiverState(VideoReceiver *receiver)
     (void) connect(receiver, &VideoReceiver::recordingStarted, this, [this, receiver, main, name](const QString &filename) {
         qCDebug(VideoManagerLog) << "Video" << name << "recording started";
         _recordingWithFrames.insert(receiver, filename);
+        _recordingJournal.opened(filename);
         if (main) {
             _subtitleWriter->startCapturingTelemetry(filename, _videoSize);
         }
@@ -1412,6 +1417,19 @@ void VideoManager::_setVideoLost(bool lost)
     emit videoLostChanged();
 }
 
+void VideoManager::_setNotice(const QString &text, bool ofRecording)
+{
+    _noticeOfRecording = ofRecording && !text.isEmpty();
+    if (_notice == text) {
+        return;
+    }
+    _notice = text;
+    if (!text.isEmpty()) {
+        qCInfo(VideoManagerLog).noquote() << "Notice:" << text;
+    }
+    emit noticeChanged();
+}
+
 bool VideoManager::_heldWhileDisarmed() const
 {
     return _activeVehicle && !_activeVehicle->armed() && _settings()->disableWhenDisarmed()->rawValue().toBool();
@@ -1588,8 +1606,13 @@ bool VideoManager::_recordingResumePending() const
 void VideoManager::_onRecordingChanged(VideoReceiver *receiver, bool active)
 {
     const bool main = _isMainReceiver(receiver);
+    if (!active) {
+        _recordingJournal.closed(_recordingWithFrames.value(receiver));
+    }
     if (active) {
-        _recordingCut.remove(receiver);
+        if (_recordingCut.remove(receiver) && main && _recordingRequest.active) {
+            _setNotice(tr("The video is back: recording goes on in %1.").arg(QDir::toNativeSeparators(receiver->videoFile())), true);
+        }
         _recordingResuming.remove(receiver);
     } else if (_recordingRequest.active) {
         // A stop this manager asked for (another source, video stopped) ends the recording; a
@@ -1605,9 +1628,13 @@ void VideoManager::_onRecordingChanged(VideoReceiver *receiver, bool active)
             _recordingCut.insert(receiver);
             _recordingResuming.remove(receiver);
             qCInfo(VideoManagerLog) << "Video" << receiver->name() << "recording cut by the lost stream; it goes on when the video returns";
+            // A notice, not a dialog: the record control stays free to stop the recording, and a
+            // stream lost again replaces it rather than stacking another.
             if (main) {
-                showAppMessage(tr("Video lost while recording. What was recorded is saved; recording goes on in a new file "
-                                  "when the video returns."));
+                _setNotice(tr("Video lost while recording. What was recorded is saved in %1; recording goes on in a new "
+                              "file when the video returns.")
+                               .arg(QDir::toNativeSeparators(receiver->videoFile())),
+                           true);
             }
         }
     }
@@ -1694,6 +1721,9 @@ void VideoManager::_endRecordingRequest()
     _recordingRequest.active = false;
     _recordingCut.clear();
     _recordingResuming.clear();
+    if (_noticeOfRecording) {
+        _setNotice(QString(), false);
+    }
     if (before != recording()) {
         emit recordingChanged(recording());
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Settings/VideoSource.h"
+#include "VideoManager/RecordingJournal.h"
 #include "VideoManager/VideoReceiver/VideoReceiver.h"
 
 #include <QtCore/QFuture>
@@ -52,6 +53,10 @@ class VideoManager : public QObject
     // The main stream stopped on its own (a stall, an error, its end) or could not be started,
     // while it should play: what is on screen is the last picture, not live video.
     Q_PROPERTY(bool videoLost READ videoLost NOTIFY videoLostChanged)
+    // What the operator is told of the video and its recording (lost, cut, going on, cut off by
+    // the last run's end) without being asked anything: shown beside the controls, never in
+    // front of them, and a newer notice takes its place.
+    Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
     Q_PROPERTY(double aspectRatio READ aspectRatio NOTIFY aspectRatioChanged)
     Q_PROPERTY(double hfov READ hfov NOTIFY aspectRatioChanged)
     Q_PROPERTY(double thermalAspectRatio READ thermalAspectRatio NOTIFY aspectRatioChanged)
@@ -157,6 +162,8 @@ public:
     bool recording() const { return _recording || _recordingResumePending(); }
     bool streaming() const { return _streaming; }
     bool videoLost() const { return _videoLost; }
+    QString notice() const { return _notice; }
+    Q_INVOKABLE void dismissNotice() { _setNotice(QString(), false); }
     double aspectRatio() const;
     double hfov() const;
     double thermalAspectRatio() const;
@@ -203,6 +210,7 @@ signals:
     void videoSourceOverrideDescriptionChanged();
     void outputsNeededChanged();
     void videoLostChanged();
+    void noticeChanged();
 
 public slots:
     void _communicationLostChanged(bool communicationLost);
@@ -239,6 +247,8 @@ private:
     void _retryDue(VideoReceiver *receiver);
     void _resetRetries();
     void _setVideoLost(bool lost);
+    // `ofRecording`: a notice about the operator's recording, which goes when it ends.
+    void _setNotice(const QString &text, bool ofRecording);
     // "Disable video when disarmed" is on and the active vehicle is disarmed: no source plays.
     bool _heldWhileDisarmed() const;
 
@@ -311,6 +321,9 @@ private:
     // Automatic restarts since the receiver last showed a picture, and the one pending.
     QHash<VideoReceiver *, VideoRetrySchedule *> _retries;
     bool _videoLost = false;
+    QString _notice;
+    bool _noticeOfRecording = false;
+    RecordingJournal _recordingJournal;
     // The last source choice found the video held while disarmed.
     bool _disarmedHold = false;
 

@@ -8,6 +8,8 @@
 #include "Camera/MavlinkCameraControlInterface.h"
 #include "Camera/OBKCameraManager.h"
 #include "FactSystem/Fact.h"
+#include "GStreamer/CpuBurners.h"
+#include "GStreamer/FakeGstElements.h"
 #include "GStreamer/GstSenderPeer.h"
 #include "GStreamer/RecordingProbe.h"
 #include "Settings/AppSettings.h"
@@ -23,6 +25,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QJsonObject>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlApplicationEngine>
@@ -47,6 +50,8 @@ private slots:
     void initTestCase();
     void cleanup();
     void lostStreamShownWhileRecordingGoesOn();
+    void recordButtonStopsWhileVideoLost();
+    void decoderBehindKeepsOneRecording();
     void failedRecordingToldAsOnDisk();
     void rtspPicturesReturnWithTheServer();
     void cameraStreamHeldWhileDisarmed();
@@ -77,6 +82,13 @@ private:
     }
     // One second more on the program's clock (the watchdog's and the retries'), and what it started.
     void tick();
+    // Starts recording with the camera panel's button; fails the case unless it records.
+    void clickRecord();
+    // Ticks until the stream counts as lost.
+    void tickUntilLost();
+    // Every file in `dir` is whole: it starts at a key frame, holds pictures only, each later than
+    // the one before, and tells a player its length.
+    static void checkWhole(const QDir &dir);
 
     std::unique_ptr<PeerVehicleFixture> _fixture;
     std::unique_ptr<QQmlApplicationEngine> _engine;
@@ -117,6 +129,45 @@ void FlyViewVideoXvfbTest::tick()
     QVERIFY(_fixture->flushFromPeer());
     _fixture->clock().advance(1000);
     QCoreApplication::processEvents();
+}
+
+void FlyViewVideoXvfbTest::clickRecord()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("cameraRecordButton")) && find(QStringLiteral("cameraRecordButton"))->isEnabled(),
+                             kStreamMs);
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
+    XvfbRun::click(find(QStringLiteral("cameraRecordButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(VideoManager::instance()->recording(), kStreamMs);
+}
+
+void FlyViewVideoXvfbTest::tickUntilLost()
+{
+    VideoManager *manager = VideoManager::instance();
+    for (int second = 0; second < 30 && !manager->videoLost(); ++second) {
+        tick();
+    }
+    QVERIFY(manager->videoLost());
+}
+
+void FlyViewVideoXvfbTest::checkWhole(const QDir &dir)
+{
+    const QStringList files = dir.entryList({QStringLiteral("*.mp4")}, QDir::Files);
+    QVERIFY(!files.isEmpty());
+    for (const QString &file : files) {
+        const QString path = dir.filePath(file);
+        const Probe probe = probeFile(path);
+        const double length = discoveredSeconds(path);
+        const QString found = QStringLiteral("%1: %2 frames, %3 without a picture, times rising: %4, last at %5 s, %6 s told")
+                                  .arg(file)
+                                  .arg(probe.frames)
+                                  .arg(probe.emptySamples)
+                                  .arg(probe.timesRise)
+                                  .arg(probe.lastPts)
+                                  .arg(length);
+        QVERIFY2(probe.frames >= 30 && probe.firstIsKey, qPrintable(found));
+        QVERIFY2(probe.emptySamples == 0 && probe.timesRise, qPrintable(found));
+        QVERIFY2(qAbs(length - probe.lastPts) < 0.5, qPrintable(found));
+    }
 }
 
 bool FlyViewVideoXvfbTest::showView(const QJsonObject &peerConfig)
@@ -190,12 +241,18 @@ bool FlyViewVideoXvfbTest::setArmed(bool armed)
     return _fixture->flushFromPeer() && _fixture->vehicle()->armed() == armed;
 }
 
+// At load (busy processes on every core), with the video large: the record button starts a
+// recording; the sender stops, and the lost stream is shown over its last picture and told in the
+// notice beside the controls (no dialog); the sender comes back, the notice says where recording
+// goes on, and the two files are whole.
 void FlyViewVideoXvfbTest::lostStreamShownWhileRecordingGoesOn()
 {
     if (!XvfbRun::onDisplay(envFlag)) {
         XvfbRun::runCurrentCaseOnDisplay(envFlag, "FlyViewVideoXvfbTest", XvfbRun::Drawing::Quick, XvfbRun::Child::Fresh);
         return;
     }
+    CpuBurners burners;
+    QVERIFY(burners.running());
     GstSenderPeer sender;
     QString error;
     QVERIFY2(sender.start(QStringLiteral("rtp-h264"), &error), qPrintable(error));
@@ -215,12 +272,10 @@ void FlyViewVideoXvfbTest::lostStreamShownWhileRecordingGoesOn()
     QTRY_COMPARE(find(QStringLiteral("flyViewVideoHolder"))->width(), find(QStringLiteral("mainView_fly"))->width());
     QVERIFY(!shown(QStringLiteral("videoLostOverlay")));
 
-    // Recording from the camera panel's button.
-    QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("cameraRecordButton")) && find(QStringLiteral("cameraRecordButton"))->isEnabled(),
-                             kStreamMs);
-    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
-    XvfbRun::click(find(QStringLiteral("cameraRecordButton")));
-    QTRY_VERIFY_WITH_TIMEOUT(manager->recording(), kStreamMs);
+    clickRecord();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     QTRY_VERIFY_WITH_TIMEOUT(videoDir.entryList({QStringLiteral("*.mp4")}, QDir::Files).size() == 1, kStreamMs);
     MavlinkCameraControlInterface *camera = _fixture->vehicle()->cameraManager()->currentCameraInstance();
     QVERIFY(camera);
@@ -233,30 +288,23 @@ void FlyViewVideoXvfbTest::lostStreamShownWhileRecordingGoesOn()
 
     // The sender stops: a second later on the watchdog's clock the stream counts as lost.
     sender.stop();
-    for (int second = 0; second < 30 && !manager->videoLost(); ++second) {
-        tick();
-    }
-    QVERIFY(manager->videoLost());
+    tickUntilLost();
     QTRY_VERIFY(shown(QStringLiteral("videoLostOverlay")));
     QVERIFY(shown(QStringLiteral("videoLostTitle")));
     QVERIFY(shown(QStringLiteral("videoLostRecording")));
     // One notice at a time: lost, not waiting.
     QVERIFY(!shown(QStringLiteral("noVideoOverlay")));
     QCOMPARE(find(QStringLiteral("videoLostTitle"))->property("text").toString(), QStringLiteral("Video lost"));
-    // The recording stands: the button still shows it, and the operator was told why the file ended.
+    // The recording stands: the button still shows it, and the notice tells why the file ended.
     QVERIFY(manager->recording());
     QCOMPARE(camera->captureVideoState(), MavlinkCameraControlInterface::CaptureVideoStateCapturing);
-    QTRY_COMPARE(_messages.size(), 1);
-    QVERIFY2(_messages.first().startsWith(QStringLiteral("Video lost while recording")), qPrintable(_messages.first()));
+    QTRY_VERIFY(shown(QStringLiteral("videoNotice")));
+    const QString lostNotice = find(QStringLiteral("videoNoticeText"))->property("text").toString();
+    QVERIFY2(lostNotice.startsWith(QStringLiteral("Video lost while recording")), qPrintable(lostNotice));
+    QVERIFY2(_messages.isEmpty(), qPrintable(_messages.join('\n')));
+    QVERIFY(!XvfbRun::findVisible(_window->contentItem(), QStringLiteral("popupDialog_acceptButton")));
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
-    screenshot(QStringLiteral("message"));
-    // The message is read and closed; the notice on the picture stays.
-    const auto okButton = [this] { return XvfbRun::findVisible(_window->contentItem(), QStringLiteral("popupDialog_acceptButton")); };
-    QVERIFY(XvfbRun::clickWhenStill(_window.get(), okButton, OBKTest::peerStartMs));
-    QTRY_VERIFY(!okButton());
-    QVERIFY(shown(QStringLiteral("videoLostOverlay")));
-    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
-    screenshot(QStringLiteral("while-recording"));
+    screenshot(QStringLiteral("lost-notice"));
 
     // Back: the retry a second later finds the stream, the overlay goes and the recording goes on.
     QVERIFY2(sender.restart(&error), qPrintable(error));
@@ -265,6 +313,9 @@ void FlyViewVideoXvfbTest::lostStreamShownWhileRecordingGoesOn()
     QTRY_VERIFY(!shown(QStringLiteral("videoLostOverlay")));
     QTRY_VERIFY_WITH_TIMEOUT(videoDir.entryList({QStringLiteral("*.mp4")}, QDir::Files).size() == 2, kStreamMs);
     QVERIFY(manager->recording());
+    // The one notice, updated.
+    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("videoNoticeText"))->property("text").toString().startsWith(QStringLiteral("The video is back")),
+                             kStreamMs);
     const quint64 framesAtResume = receiver->sourceFrames();
     QTRY_VERIFY_WITH_TIMEOUT(receiver->sourceFrames() > framesAtResume + 60, kStreamMs);
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
@@ -273,11 +324,143 @@ void FlyViewVideoXvfbTest::lostStreamShownWhileRecordingGoesOn()
     XvfbRun::click(find(QStringLiteral("cameraRecordButton")));
     QTRY_VERIFY_WITH_TIMEOUT(!manager->recording(), kStreamMs);
     QTRY_COMPARE(camera->captureVideoState(), MavlinkCameraControlInterface::CaptureVideoStateIdle);
-    for (const QString &file : videoDir.entryList({QStringLiteral("*.mp4")}, QDir::Files)) {
-        const Probe probe = probeFile(videoDir.filePath(file));
-        QVERIFY2(probe.frames > 0 && probe.firstIsKey, qPrintable(file));
+    QTRY_VERIFY(!shown(QStringLiteral("videoNotice")));
+    QCOMPARE(videoDir.entryList({QStringLiteral("*.mp4")}, QDir::Files).size(), 2);
+    checkWhole(videoDir);
+    QVERIFY2(_messages.isEmpty(), qPrintable(_messages.join('\n')));
+    manager->stopVideo();
+}
+
+// The stream is lost while recording and the lost-video notice is up: the record button, right
+// there, stops the recording, and the notice about it goes with it.
+void FlyViewVideoXvfbTest::recordButtonStopsWhileVideoLost()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "FlyViewVideoXvfbTest", XvfbRun::Drawing::Quick, XvfbRun::Child::Fresh);
+        return;
     }
-    QCOMPARE(_messages.size(), 1);
+    GstSenderPeer sender;
+    QString error;
+    QVERIFY2(sender.start(QStringLiteral("rtp-h264"), &error), qPrintable(error));
+    QTemporaryDir saveDir;
+    QVERIFY(QDir(saveDir.path()).mkpath(QStringLiteral("Video")));
+    const QDir videoDir(saveDir.filePath(QStringLiteral("Video")));
+    showUdpVideo(sender, saveDir.path());
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    VideoManager *manager = VideoManager::instance();
+    clickRecord();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    auto *receiver = qobject_cast<GstVideoReceiver *>(manager->receivers().value(0));
+    QVERIFY(receiver);
+    const quint64 framesAtStart = receiver->sourceFrames();
+    QTRY_VERIFY_WITH_TIMEOUT(receiver->sourceFrames() > framesAtStart + 60, kStreamMs);
+
+    sender.stop();
+    tickUntilLost();
+    QTRY_VERIFY(shown(QStringLiteral("videoNotice")));
+    QVERIFY(manager->recording());
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
+    screenshot(QStringLiteral("stop-while-lost"));
+    XvfbRun::click(find(QStringLiteral("cameraRecordButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->recording(), kStreamMs);
+    QTRY_VERIFY(!shown(QStringLiteral("videoNotice")));
+    // The sender back: nothing records again.
+    QVERIFY2(sender.restart(&error), qPrintable(error));
+    tick();
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->videoLost() && manager->decoding(), kStreamMs);
+    QVERIFY(!manager->recording());
+    QCOMPARE(videoDir.entryList({QStringLiteral("*.mp4")}, QDir::Files).size(), 1);
+    checkWhole(videoDir);
+    QVERIFY2(_messages.isEmpty(), qPrintable(_messages.join('\n')));
+    manager->stopVideo();
+}
+
+// Every core is busy and the decoder falls seconds behind while the sender goes on (held back on
+// every frame, as a starved machine holds it): the program's clock runs on past the decoder's
+// time-out, yet the stream is not taken for lost, and the recording stays in its one file.
+void FlyViewVideoXvfbTest::decoderBehindKeepsOneRecording()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "FlyViewVideoXvfbTest", XvfbRun::Drawing::Quick, XvfbRun::Child::Fresh);
+        return;
+    }
+    // Registered before the program brings GStreamer up (a second initialisation changes nothing).
+    QVERIFY(gst_init_check(nullptr, nullptr, nullptr));
+    QVERIFY(FakeGstElements::registerSlowH264Decoder(0, GST_RANK_PRIMARY + 100));
+    const auto rankBack = qScopeGuard([] { FakeGstElements::registerSlowH264Decoder(0, GST_RANK_NONE); });
+    CpuBurners burners;
+    QVERIFY(burners.running());
+    GstSenderPeer sender;
+    QString error;
+    QVERIFY2(sender.start(QStringLiteral("rtp-h264"), &error), qPrintable(error));
+    QTemporaryDir saveDir;
+    QVERIFY(QDir(saveDir.path()).mkpath(QStringLiteral("Video")));
+    const QDir videoDir(saveDir.filePath(QStringLiteral("Video")));
+    showUdpVideo(sender, saveDir.path());
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    VideoManager *manager = VideoManager::instance();
+    clickRecord();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    auto *receiver = qobject_cast<GstVideoReceiver *>(manager->receivers().value(0));
+    QVERIFY(receiver);
+    const quint64 framesAtStart = receiver->sourceFrames();
+    QTRY_VERIFY_WITH_TIMEOUT(receiver->sourceFrames() > framesAtStart + 60, kStreamMs);
+
+    // The decoder's hold: the slow decoder's delay element in the running pipeline.
+    GstObject *pipeline = gst_object_get_parent(GST_OBJECT(manager->videoSinks().first()));
+    QVERIFY(pipeline);
+    GstElement *delay = nullptr;
+    GstIterator *it = gst_bin_iterate_recurse(GST_BIN(pipeline));
+    GValue item = G_VALUE_INIT;
+    while (!delay && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto *element = GST_ELEMENT(g_value_get_object(&item));
+        GstElementFactory *factory = gst_element_get_factory(element);
+        if (factory && qstrcmp(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "identity") == 0) {
+            delay = GST_ELEMENT(gst_object_ref(element));
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    gst_object_unref(pipeline);
+    QVERIFY(delay);
+    const auto delayOff = qScopeGuard([delay] {
+        g_object_set(delay, "sleep-time", 0u, nullptr);
+        gst_object_unref(delay);
+    });
+    // Five seconds a picture while the program's clock runs eight seconds on (the time-out is one),
+    // each of them with frames from the source.
+    LogLineRecorder log;
+    g_object_set(delay, "sleep-time", 5000000u, nullptr);
+    for (int second = 0; second < 8; ++second) {
+        const quint64 frames = receiver->sourceFrames();
+        QTRY_VERIFY_WITH_TIMEOUT(receiver->sourceFrames() > frames + 3, kStreamMs);
+        tick();
+    }
+    // The decoder was behind, and said so.
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Video decoder falls behind")), kStreamMs);
+    QVERIFY(manager->recording());
+    QVERIFY(!manager->videoLost());
+    QVERIFY(!shown(QStringLiteral("videoLostOverlay")));
+    QVERIFY(!shown(QStringLiteral("videoNotice")));
+    QCOMPARE(videoDir.entryList({QStringLiteral("*.mp4")}, QDir::Files).size(), 1);
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
+    screenshot(QStringLiteral("decoder-behind"));
+
+    g_object_set(delay, "sleep-time", 0u, nullptr);
+    XvfbRun::click(find(QStringLiteral("cameraRecordButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->recording(), kStreamMs);
+    QCOMPARE(videoDir.entryList({QStringLiteral("*.mp4")}, QDir::Files).size(), 1);
+    checkWhole(videoDir);
+    QVERIFY2(_messages.isEmpty(), qPrintable(_messages.join('\n')));
     manager->stopVideo();
 }
 

@@ -69,6 +69,8 @@ private slots:
     void recordingAcrossLostStream();
     void failedRecordingToldAsOnDisk_data();
     void failedRecordingToldAsOnDisk();
+    void cutOffRecordingToldAtNextStart_data();
+    void cutOffRecordingToldAtNextStart();
 
     void cameraStreamSources_data();
     void cameraStreamSources();
@@ -337,6 +339,13 @@ void VideoManagerTest::lifecycle_data()
     QTest::newRow("invalid state after a source change restarts at once")
         << QStringList{"source 5600", "source 5602", "started STATUS_INVALID_STATE", "stopped", "advance 0"}
         << QStringList{"start " + a, "stop", "start " + b};
+    // A start that fails belongs to the source before: the current one starts at once, without the
+    // back-off a failure of the same source waits for.
+    QTest::newRow("failure after a source change restarts at once")
+        << QStringList{"source 5600", "source 5602", "started STATUS_FAIL", "advance 0"} << QStringList{"start " + a, "start " + b};
+    QTest::newRow("invalid URL after a source change restarts at once")
+        << QStringList{"source 5600", "source 5602", "started STATUS_INVALID_URL", "advance 0"}
+        << QStringList{"start " + a, "start " + b};
     QTest::newRow("invalid state on the same source without reconnect stays stopped")
         << QStringList{"reconnect off", "source 5600", "started STATUS_INVALID_STATE", "stopped", "advance 5000"}
         << QStringList{"start " + a, "stop"};
@@ -449,38 +458,44 @@ void VideoManagerTest::recordingAcrossLostStream_data()
     QTest::addColumn<QStringList>("records");
     QTest::addColumn<bool>("recording");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("notice");
 
     // "recorded no" without a stop asked for: the receiver's stream stalled and it stopped by itself.
     const QStringList lost{"source 5600", "started STATUS_OK", "record", "recorded yes", "recorded no", "stopped"};
+    const QStringList back{"advance 1000", "started STATUS_OK", "decoding"};
     QTest::newRow("goes on in a new file once pictures are back")
-        << lost + QStringList{"advance 1000", "started STATUS_OK", "decoding"} << QStringList{"T.mp4", "T.mp4"} << true
-        << "Video lost while recording";
+        << lost + back << QStringList{"T.mp4", "T.mp4"} << true << "" << "Video lost while recording";
     QTest::newRow("named recording goes on under its name and the time")
         << QStringList{"source 5600", "started STATUS_OK", "record flight", "recorded yes", "recorded no", "stopped",
                        "advance 1000", "started STATUS_OK", "decoding"}
-        << QStringList{"flight.mp4", "flight_T.mp4"} << true << "Video lost while recording";
-    QTest::newRow("still recording while the stream is away")
-        << lost << QStringList{"T.mp4"} << true << "Video lost while recording";
-    QTest::newRow("stopped by the operator while the stream is away")
-        << lost + QStringList{"stopRecording", "advance 1000", "started STATUS_OK", "decoding"} << QStringList{"T.mp4"} << false
+        << QStringList{"flight.mp4", "flight_T.mp4"} << true << "" << "Video lost while recording";
+    QTest::newRow("still recording while the stream is away") << lost << QStringList{"T.mp4"} << true << "" << "Video lost while recording";
+    QTest::newRow("recording again in the new file")
+        << lost + back + QStringList{"recorded yes"} << QStringList{"T.mp4", "T.mp4"} << true << "" << "The video is back: recording goes on in";
+    // Lost again: the one notice is told anew, no second one stacks on it.
+    QTest::newRow("lost twice, one notice")
+        << lost + back + QStringList{"recorded yes", "recorded no", "stopped"} << QStringList{"T.mp4", "T.mp4"} << true << ""
         << "Video lost while recording";
+    QTest::newRow("stopped by the operator while the stream is away")
+        << lost + QStringList{"stopRecording"} + back << QStringList{"T.mp4"} << false << "" << "";
     QTest::newRow("video stopped on purpose ends the recording")
         << QStringList{"source 5600", "started STATUS_OK", "record", "recorded yes", "stopVideo", "recorded no", "stopped",
                        "startVideo", "started STATUS_OK", "decoding"}
-        << QStringList{"T.mp4"} << false << "";
+        << QStringList{"T.mp4"} << false << "" << "";
     QTest::newRow("a file that cannot be written is not tried again")
         << QStringList{"source 5600", "started STATUS_OK", "record", "recorded yes", "writeFailed", "recorded no", "decoding"}
-        << QStringList{"T.mp4"} << false << "the file could not be written";
+        << QStringList{"T.mp4"} << false << "the file could not be written" << "";
 }
 
 // A recording is the operator's until they stop it: a stream that goes away cuts it into files,
-// it does not end it.
+// it does not end it. What happens to it is told in the notice, which asks nothing: no dialog.
 void VideoManagerTest::recordingAcrossLostStream()
 {
     QFETCH(QStringList, steps);
     QFETCH(QStringList, records);
     QFETCH(bool, recording);
     QFETCH(QString, message);
+    QFETCH(QString, notice);
 
     QVERIFY(QDir(_saveDir.path()).mkpath(QStringLiteral("Video")));
     AppMessageRecorder messages;
@@ -507,6 +522,72 @@ void VideoManagerTest::recordingAcrossLostStream()
     if (!message.isEmpty()) {
         QVERIFY2(messages.contains(message), qPrintable(messages.texts().join('\n')));
     }
+    QVERIFY2(notice.isEmpty() ? video.manager->notice().isEmpty() : video.manager->notice().startsWith(notice),
+             qPrintable(video.manager->notice()));
+    // The notice names the file it is about: the cut one, or the one recording goes on in.
+    if (!notice.isEmpty()) {
+        QVERIFY2(video.manager->notice().contains(QDir::toNativeSeparators(_saveDir.filePath(QStringLiteral("Video/")))),
+                 qPrintable(video.manager->notice()));
+    }
+}
+
+void VideoManagerTest::cutOffRecordingToldAtNextStart_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("fileKept");
+    QTest::addColumn<bool>("told");
+
+    const QStringList recording{"source 5600", "started STATUS_OK", "record flight", "recorded yes", "firstFrame", "fileBytes 4096"};
+    QTest::newRow("ended by the program: nothing to tell") << recording + QStringList{"stopRecording", "recorded no"} << true << false;
+    QTest::newRow("cut off by a kill: named with its repair") << recording << true << true;
+    QTest::newRow("cut off, then removed by the operator") << recording << false << false;
+    QTest::newRow("no frame reached the file") << QStringList{"source 5600", "started STATUS_OK", "record flight", "recorded yes"}
+                                               << true << false;
+}
+
+// A recording the program never got to end (a crash, a kill) is named at the next start, once,
+// with a command that makes it whole; one that ended in the program, or is gone, is not.
+void VideoManagerTest::cutOffRecordingToldAtNextStart()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(bool, fileKept);
+    QFETCH(bool, told);
+
+    const QDir videoDir(_saveDir.filePath(QStringLiteral("Video")));
+    QVERIFY(videoDir.mkpath(QStringLiteral(".")));
+    const QString file = videoDir.filePath(QStringLiteral("flight.mp4"));
+    QFile::remove(file);
+    // What the cases before left listed (their fake receivers never end a recording) is no part of this one.
+    (void) RecordingJournal().takeCutOff();
+    AppMessageRecorder messages;
+    OBKManualClock clock;
+    OBKClockScope scope(&clock);
+    {
+        // The run that is cut off: it goes without the receiver ever saying the recording ended.
+        VideoManagerFixture video;
+        QVERIFY(video.bringUp());
+        runSteps(video, clock, steps);
+        QVERIFY(video.manager->notice().isEmpty());
+    }
+    if (!fileKept) {
+        QVERIFY(QFile::remove(file));
+    }
+    for (int start = 0; start < 2; ++start) {
+        VideoManagerFixture video;
+        QVERIFY(video.bringUp());
+        const QString notice = video.manager->notice();
+        if (told && start == 0) {
+            QVERIFY2(notice.contains(QDir::toNativeSeparators(file)) && notice.contains(QStringLiteral("was cut off")), qPrintable(notice));
+            QVERIFY2(notice.contains(QStringLiteral("ffmpeg -i \"%1\" -c copy").arg(QDir::toNativeSeparators(file))), qPrintable(notice));
+            // Dismissed by the operator, and not told again at the next start.
+            video.manager->dismissNotice();
+            QVERIFY(video.manager->notice().isEmpty());
+        } else {
+            QVERIFY2(notice.isEmpty(), qPrintable(notice));
+        }
+    }
+    QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join('\n')));
+    QFile::remove(file);
 }
 
 void VideoManagerTest::failedRecordingToldAsOnDisk_data()

@@ -107,6 +107,7 @@ void GstDecoderPreferenceTest::ranksPerOption_data()
                                                       {"msdkh265dec", 128}};
     QTest::newRow("Direct3D") << 4 << QByteArray()
                               << RankTable{{"d3d11h264dec", 258}, {"d3d12h264dec", 0}};
+    QTest::newRow("VA-API") << 3 << QByteArray() << RankTable{{"vah264dec", 257}, {"vaapih264dec", 256}, {"nvh264dec", 256}};
     QTest::newRow("Intel") << 6 << QByteArray() << RankTable{{"msdkh265dec", 257}, {"nvh264dec", 256}};
     QTest::newRow("hardware") << 8 << QByteArray()
                               << RankTable{{"nvh264dec", 257}, {"vulkanh264dec", 257}, {"obkfakesw264dec", 0},
@@ -122,6 +123,8 @@ void GstDecoderPreferenceTest::ranksPerOption()
     if (!rhiBackend.isEmpty()) {
         qputenv("QSG_RHI_BACKEND", rhiBackend);
     }
+    // The VA-API family is absent until the options' case has made one (registering twice keeps the first).
+    QVERIFY(FakeGstElements::registerFactory("vah264dec", "Codec/Decoder/Video", "decodes", GST_RANK_NONE));
     const int avdecBefore = rankOf("avdec_h264");
     GStreamer::setCodecPriorities(option);
     qunsetenv("QSG_RHI_BACKEND");

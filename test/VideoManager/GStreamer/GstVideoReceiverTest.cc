@@ -14,6 +14,7 @@
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QProcess>
 #include <QtCore/QScopeGuard>
@@ -441,6 +442,7 @@ private slots:
     void everyKindPlays_data();
     void everyKindPlays();
     void slowDecoderStillShowsPictures();
+    void decoderBehindNeverCutsTheRecording();
     void decoderNeverFedAfterADrop_data();
     void decoderNeverFedAfterADrop();
     void firstPictureFromFirstKeyFrame_data();
@@ -703,6 +705,53 @@ void GstVideoReceiverTest::slowDecoderStillShowsPictures()
     receiver.stop();
     QVERIFY(stopped.waitFor(1, streamMs));
     gst_object_unref(sink);
+}
+
+// The decoder falls seconds behind a source that goes on sending (a starved machine): frames are
+// dropped in front of it and it says so once, but the stream is not taken for lost, so the
+// recording goes on in its one file.
+void GstVideoReceiverTest::decoderBehindNeverCutsTheRecording()
+{
+    OBKManualClock clock(0, QDateTime::currentDateTimeUtc());
+    OBKClockScope scope(&clock);
+    QVERIFY(FakeGstElements::registerSlowH264Decoder(0, GST_RANK_PRIMARY + 100));
+    const auto rankBack = qScopeGuard([] { FakeGstElements::registerSlowH264Decoder(0, GST_RANK_NONE); });
+    RecordingReceiver run(&_item);
+    QVERIFY2(run.startSender(), qPrintable(run.senderError));
+    GstVideoReceiver &receiver = run.receiver;
+    QueuedSignalSpy timedOut(&receiver, &VideoReceiver::timeout);
+    const QString path = run.filePath(QStringLiteral("behind.mp4"));
+    QVERIFY(run.recordPastFirstFragment(1, path, VideoReceiver::FILE_FORMAT_MP4));
+    GstElement *delay = run.elementMadeBy(QStringLiteral("identity"));
+    QVERIFY(delay);
+    const auto delayOff = qScopeGuard([delay] {
+        g_object_set(delay, "sleep-time", 0u, nullptr);
+        gst_object_unref(delay);
+    });
+    LogLineRecorder log;
+    // Five seconds a picture: none comes while the program's clock runs eight seconds on, each
+    // of them with frames from the source.
+    g_object_set(delay, "sleep-time", 5000000u, nullptr);
+    for (int second = 0; second < 8; ++second) {
+        const quint64 frames = receiver.sourceFrames();
+        QTRY_VERIFY_WITH_TIMEOUT(receiver.sourceFrames() > frames + 3, streamMs);
+        clock.advance(1000);
+        QVERIFY(drainWorker(receiver));
+    }
+    QCOMPARE(log.count(QStringLiteral("Video decoder falls behind")), 1);
+    QVERIFY2(timedOut.isEmpty() && run.stopped.isEmpty(), qPrintable(log.lines().join('\n')));
+    QVERIFY(receiver.recording());
+    QCOMPARE(run.recordingChanged.size(), 1);
+
+    g_object_set(delay, "sleep-time", 0u, nullptr);
+    receiver.stopRecording();
+    QVERIFY(run.stopRecording.waitFor(1, streamMs));
+    QCOMPARE(run.stopRecording.first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_OK);
+    QCOMPARE(QDir(run.dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("behind.mp4")});
+    const Probe probe = probeFile(path);
+    QVERIFY2(probe.frames >= 90 && probe.firstIsKey, qPrintable(QString::number(probe.frames)));
+    receiver.stop();
+    QVERIFY(run.stopped.waitFor(1, streamMs));
 }
 
 void GstVideoReceiverTest::decoderNeverFedAfterADrop_data()
@@ -1560,17 +1609,21 @@ void GstVideoReceiverTest::recordsThroughLostPackets()
 
 void GstVideoReceiverTest::recordingKeptWhenKilled_data()
 {
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("format");
     QTest::addColumn<QString>("extension");
-    QTest::newRow("mp4") << int(VideoReceiver::FILE_FORMAT_MP4) << "mp4";
-    QTest::newRow("mov") << int(VideoReceiver::FILE_FORMAT_MOV) << "mov";
-    QTest::newRow("mkv") << int(VideoReceiver::FILE_FORMAT_MKV) << "mkv";
+    QTest::newRow("udp mp4") << "rtp-h264" << int(VideoReceiver::FILE_FORMAT_MP4) << "mp4";
+    QTest::newRow("udp mov") << "rtp-h264" << int(VideoReceiver::FILE_FORMAT_MOV) << "mov";
+    QTest::newRow("udp mkv") << "rtp-h264" << int(VideoReceiver::FILE_FORMAT_MKV) << "mkv";
+    QTest::newRow("rtsp mp4") << "rtsp" << int(VideoReceiver::FILE_FORMAT_MP4) << "mp4";
 }
 
 // A process recording a live stream is killed, as a crash ends it: the file holds what was
-// received up to about a second before, and plays.
+// received up to about a second before, and plays. The README's commands for such a file make a
+// whole copy of it, of the same length.
 void GstVideoReceiverTest::recordingKeptWhenKilled()
 {
+    QFETCH(QString, kind);
     QFETCH(int, format);
     QFETCH(QString, extension);
     constexpr char childFlag[] = "OBK_RECORDING_CHILD";
@@ -1597,13 +1650,14 @@ void GstVideoReceiverTest::recordingKeptWhenKilled()
 
     GstSenderPeer sender;
     QString error;
-    QVERIFY2(sender.start(QStringLiteral("rtp-h264"), &error), qPrintable(error));
+    QVERIFY2(sender.start(kind, &error), qPrintable(error));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("killed.") + extension);
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QLatin1String(childFlag), QStringLiteral("1"));
-    env.insert(QStringLiteral("OBK_RECORDING_URI"), uriFor(QStringLiteral("rtp-h264"), sender.port()));
+    env.insert(QStringLiteral("OBK_RECORDING_URI"), kind == QLatin1String("rtsp") ? QStringLiteral("rtsp://127.0.0.1:%1/live").arg(sender.port())
+                                                                               : uriFor(kind, sender.port()));
     env.insert(QStringLiteral("OBK_RECORDING_PATH"), path);
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
@@ -1626,6 +1680,55 @@ void GstVideoReceiverTest::recordingKeptWhenKilled()
     QCOMPARE(probe.codec, QStringLiteral("h264"));
     QVERIFY2(probe.frames >= 45, qPrintable(QString::number(probe.frames)));
     QVERIFY(probe.firstIsKey);
+    QVERIFY2(probe.emptySamples == 0 && probe.timesRise, qPrintable(QStringLiteral("%1 without a picture, times rising: %2")
+                                                                        .arg(probe.emptySamples)
+                                                                        .arg(probe.timesRise)));
+    if (format == VideoReceiver::FILE_FORMAT_MKV) {
+        return;
+    }
+
+    // The commands as the README gives them, for an MP4 file; a MOV one takes qtmux.
+    QFile readme(QStringLiteral(OBK_SOURCE_ROOT "/README.md"));
+    QVERIFY(readme.open(QIODevice::ReadOnly | QIODevice::Text));
+    QStringList commands;
+    for (const QString &line : QString::fromUtf8(readme.readAll()).split(QLatin1Char('\n'))) {
+        if (line.contains(QStringLiteral("cut.mp4")) && line.contains(QStringLiteral("whole.mp4"))) {
+            commands.append(line.trimmed());
+        }
+    }
+    QCOMPARE(commands.size(), 2);
+    for (const QString &command : std::as_const(commands)) {
+        QStringList words = command.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QString tool = words.takeFirst();
+        if (QStandardPaths::findExecutable(tool).isEmpty()) {
+            QSKIP(qPrintable(tool + QStringLiteral(" is not installed: the README's command cannot be tried")));
+        }
+        const QString whole = dir.filePath(QStringLiteral("whole-%1.%2").arg(tool, extension));
+        for (QString &word : words) {
+            word.replace(QStringLiteral("cut.mp4"), path).replace(QStringLiteral("whole.mp4"), whole);
+            if (extension == QLatin1String("mov") && word == QLatin1String("mp4mux")) {
+                word = QStringLiteral("qtmux");
+            }
+        }
+        QProcess repair;
+        repair.setProcessChannelMode(QProcess::MergedChannels);
+        repair.start(tool, words);
+        QVERIFY(repair.waitForFinished(streamMs));
+        const QByteArray said = repair.readAll();
+        QVERIFY2(repair.exitStatus() == QProcess::NormalExit && repair.exitCode() == 0, said.constData());
+        // Every frame, and the whole length told to a player.
+        const Probe copy = probeFile(whole);
+        const double length = discoveredSeconds(whole);
+        const QString found = QStringLiteral("%1: %2 frames of %3, the last at %4 s, %5 s told")
+                                  .arg(tool)
+                                  .arg(copy.frames)
+                                  .arg(probe.frames)
+                                  .arg(copy.lastPts)
+                                  .arg(length);
+        // A fragment cut in the middle (a second at most) may be read by one and not the other.
+        QVERIFY2(copy.frames >= probe.frames - 30 && copy.frames <= probe.frames && copy.firstIsKey, qPrintable(found));
+        QVERIFY2(copy.lastPts > probe.lastPts - 1.1 && qAbs(length - copy.lastPts) < 0.5, qPrintable(found));
+    }
 }
 
 // The recording branch's streaming thread does not come back (as one inside a muxer that waits
@@ -1808,8 +1911,21 @@ void GstVideoReceiverTest::stallStopsOrReconnects()
     QCOMPARE(started.last().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_OK);
     QVERIFY(streaming.waitFor(3, streamMs));
     QCOMPARE(streaming.last().first().toBool(), true);
+
+    // Frames again: the back-off starts afresh, and the next stall waits one second again.
+    const quint64 framesBack = receiver.sourceFrames();
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.sourceFrames() > framesBack + 30, streamMs);
+    sender.stop();
+    for (int second = 0; second < 30 && timedOut.size() < 2; ++second) {
+        QTRY_VERIFY_WITH_TIMEOUT(clock.pendingTimers() > 0, streamMs);
+        clock.advance(1000);
+        QVERIFY(drainWorker(receiver));
+    }
+    QCOMPARE(timedOut.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("Scheduling reconnect #1 in 1 s")), 2, streamMs);
+    QVERIFY2(!log.contains(QStringLiteral("Scheduling reconnect #2")), qPrintable(log.lines().join('\n')));
     receiver.stop();
-    QVERIFY(stopped.waitFor(2, streamMs));
+    QVERIFY(stopped.waitFor(3, streamMs));
 }
 
 void GstVideoReceiverTest::authStreamKeepsPasswordOut()

@@ -12,9 +12,10 @@ Probe probeFile(const QString &path)
 {
     QProcess ffprobe;
     ffprobe.start(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                                             "stream=codec_name:packet=pts_time,flags", "-of", "csv=p=0", path});
+                                             "stream=codec_name:packet=pts_time,dts_time,size,flags", "-of", "csv=p=0", path});
     ffprobe.waitForFinished(60000);
     Probe probe;
+    double lastDts = -1;
     const QList<QByteArray> lines = ffprobe.readAllStandardOutput().split('\n');
     for (const QByteArray &raw : lines) {
         const QByteArray line = raw.trimmed();
@@ -24,12 +25,29 @@ Probe probeFile(const QString &path)
         const QList<QByteArray> fields = line.split(',');
         if (fields.size() == 1 && probe.codec.isEmpty()) {
             probe.codec = QString::fromLatin1(fields.first());
-        } else if (fields.size() >= 2) {
+        } else if (fields.size() >= 4) {
+            const double pts = fields.at(0).toDouble();
+            bool timed = false;
+            const double dts = fields.at(1).toDouble(&timed);
             if (probe.frames == 0) {
-                probe.firstPts = fields.at(0).toDouble();
-                probe.firstIsKey = fields.at(1).startsWith('K');
+                probe.firstPts = pts;
+                probe.firstIsKey = fields.at(3).startsWith('K');
             }
-            probe.lastPts = std::max(probe.lastPts, fields.at(0).toDouble());
+            const double decodeTime = timed ? dts : pts;
+            if (probe.frames > 0 && decodeTime <= lastDts && probe.timesRise) {
+                probe.timesRise = false;
+                probe.firstOutOfStep = QStringLiteral("sample %1: time %2 after %3, %4 bytes")
+                                           .arg(probe.frames)
+                                           .arg(decodeTime, 0, 'f', 6)
+                                           .arg(lastDts, 0, 'f', 6)
+                                           .arg(QString::fromLatin1(fields.at(2)));
+            }
+            lastDts = decodeTime;
+            // Four bytes of length and the smallest unit that carries no picture take six.
+            if (fields.at(2).toInt() <= 8) {
+                ++probe.emptySamples;
+            }
+            probe.lastPts = std::max(probe.lastPts, pts);
             ++probe.frames;
         }
     }

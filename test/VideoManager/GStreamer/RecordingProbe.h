@@ -12,6 +12,12 @@ struct Probe
     int frames = 0;
     // Pictures ffprobe decodes from the file.
     int decodedFrames = 0;
+    // Samples too small to hold a picture (a lone delimiter, a few bytes).
+    int emptySamples = 0;
+    // Every sample's decoding time later than the one before.
+    bool timesRise = true;
+    // Where they first do not ("sample N: time T after T0, S bytes"), for a failure's message.
+    QString firstOutOfStep;
 };
 
 Probe probeFile(const QString &path);

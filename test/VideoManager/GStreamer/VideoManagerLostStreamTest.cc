@@ -224,7 +224,7 @@ void VideoManagerLostStreamTest::rtspOutageRetriesOnOneChain()
     QTRY_VERIFY_WITH_TIMEOUT(!receiver->started(), streamMs);
 }
 
-// The stream stalls while recording: the operator is told, the recording stands, and once the
+// The stream stalls while recording: the operator is told in the notice, the recording stands, and once the
 // stream is back it goes on in a second file; both files play.
 void VideoManagerLostStreamTest::recordingGoesOnAfterStall()
 {
@@ -264,8 +264,9 @@ void VideoManagerLostStreamTest::recordingGoesOnAfterStall()
     QVERIFY(stopped.waitFor(1, streamMs));
     QTRY_VERIFY_WITH_TIMEOUT(video.manager->videoLost(), streamMs);
     QVERIFY(video.manager->recording());
-    QCOMPARE(messages.texts().size(), 1);
-    QVERIFY2(messages.contains(QStringLiteral("Video lost while recording")), qPrintable(messages.texts().join('\n')));
+    // Told in the notice, which asks nothing: no dialog stands in front of the record control.
+    QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join('\n')));
+    QVERIFY2(video.manager->notice().startsWith(QStringLiteral("Video lost while recording")), qPrintable(video.manager->notice()));
 
     // Back: the first retry comes a second later and finds the stream.
     QVERIFY2(sender.restart(&error), qPrintable(error));
@@ -287,7 +288,7 @@ void VideoManagerLostStreamTest::recordingGoesOnAfterStall()
         QVERIFY2(probe.frames >= 30, qPrintable(file + QStringLiteral(": ") + QString::number(probe.frames)));
         QVERIFY(probe.firstIsKey);
     }
-    QCOMPARE(messages.texts().size(), 1);
+    QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join('\n')));
     video.manager->stopVideo();
     QTRY_VERIFY_WITH_TIMEOUT(!receiver->started(), streamMs);
 }

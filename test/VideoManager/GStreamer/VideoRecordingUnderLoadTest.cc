@@ -1,5 +1,6 @@
 #include "VideoManager/VideoReceiver/GStreamer/GstVideoReceiver.h"
 
+#include "CpuBurners.h"
 #include "FactSystem/Fact.h"
 #include "GstSenderPeer.h"
 #include "RecordingProbe.h"
@@ -23,47 +24,8 @@
 
 #include <sys/resource.h>
 
-#include <memory>
-#include <vector>
 
 namespace {
-
-// Two busy processes for every core this test may run on, a little below its own priority, for as
-// long as it lives: the recording must keep what it received when the machine has no time to spare.
-class CpuBurners
-{
-public:
-    CpuBurners()
-    {
-        const int count = 2 * QThread::idealThreadCount();
-        for (int i = 0; i < count; ++i) {
-            auto process = std::make_unique<QProcess>();
-            process->setStandardOutputFile(QProcess::nullDevice());
-            process->start(QStringLiteral("nice"), {QStringLiteral("-n"), QStringLiteral("5"), QStringLiteral("sh"), QStringLiteral("-c"),
-                                                    QStringLiteral("while :; do :; done")});
-            _processes.push_back(std::move(process));
-        }
-    }
-    ~CpuBurners()
-    {
-        for (auto &process : _processes) {
-            process->kill();
-            process->waitForFinished();
-        }
-    }
-    bool running() const
-    {
-        for (const auto &process : _processes) {
-            if (!process->waitForStarted()) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-private:
-    std::vector<std::unique_ptr<QProcess>> _processes;
-};
 
 // Every thread of the process well below the burners (threads it makes later inherit it): as a
 // sender on a busy machine, it gets the processor in bursts and its frames come in bursts.
@@ -177,13 +139,17 @@ void VideoRecordingUnderLoadTest::recordsWholeUnderLoad()
         const QString file = videoDir.filePath(files.first());
         const Probe probe = probeFile(file);
         const double length = discoveredSeconds(file);
-        const QString found = QStringLiteral("%1: %2 frames, %3 decoded, the last at %4 s, %5 s told by the file, %6 frames received")
+        const QString found = QStringLiteral("%1: %2 frames, %3 decoded, %4 without a picture, times rising: %5, the last at %6 s, "
+                                             "%7 s told by the file, %8 frames received %9")
                                   .arg(files.first())
                                   .arg(probe.frames)
                                   .arg(probe.decodedFrames)
+                                  .arg(probe.emptySamples)
+                                  .arg(probe.timesRise)
                                   .arg(probe.lastPts)
                                   .arg(length)
-                                  .arg(received);
+                                  .arg(received)
+                                  .arg(probe.firstOutOfStep);
         qInfo().noquote() << found;
         // All that was received from the first key frame to the stop, within one group of the
         // sender's pictures (15) and a few frames the test counted late. A player decodes them
@@ -191,6 +157,8 @@ void VideoRecordingUnderLoadTest::recordsWholeUnderLoad()
         QVERIFY2(probe.frames >= int(received) - 30, qPrintable(found));
         QVERIFY2(probe.decodedFrames >= int(received) * 4 / 5, qPrintable(found));
         QVERIFY2(probe.firstIsKey, qPrintable(found));
+        // Pictures only, each later than the one before: a muxer that copies the file takes it.
+        QVERIFY2(probe.emptySamples == 0 && probe.timesRise, qPrintable(found));
         // At least the twenty seconds received (frames a busy sender or link lost leave gaps), and
         // as long as the file tells a player.
         QVERIFY2(probe.lastPts > received / senderFps - 1.0, qPrintable(found));

@@ -8,6 +8,8 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
+#include <QtMultimedia/QMediaFormat>
+#include <QtMultimedia/QMediaRecorder>
 #include <QtMultimedia/QVideoFrame>
 #include <QtMultimedia/QVideoSink>
 #include <QtTest/QSignalSpy>
@@ -21,8 +23,10 @@ class QtMultimediaReceiverTest : public QObject
 private slots:
     void answersWithoutStream_data();
     void answersWithoutStream();
+    void recordingThatFailsAtOnce_data();
     void recordingThatFailsAtOnce();
     void playsFileIntoSink();
+    void picturesHoldOffTheTimeOut();
     void noPictureTimesOut();
 
 private:
@@ -101,23 +105,39 @@ void QtMultimediaReceiverTest::answersWithoutStream()
     QVERIFY(!receiver.streaming());
 }
 
+void QtMultimediaReceiverTest::recordingThatFailsAtOnce_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("container");
+    QTest::newRow("mkv") << int(VideoReceiver::FILE_FORMAT_MKV) << "flight.mkv" << int(QMediaFormat::Matroska);
+    QTest::newRow("mov") << int(VideoReceiver::FILE_FORMAT_MOV) << "flight.mov" << int(QMediaFormat::QuickTime);
+    QTest::newRow("mp4") << int(VideoReceiver::FILE_FORMAT_MP4) << "flight.mp4" << int(QMediaFormat::MPEG4);
+}
+
 void QtMultimediaReceiverTest::recordingThatFailsAtOnce()
 {
+    QFETCH(int, format);
+    QFETCH(QString, name);
+    QFETCH(int, container);
     // Nothing in the receiver's capture session to record: the recorder refuses before it starts,
-    // and says so only through its error.
+    // and says so only through its error. It was asked for the container of the format chosen.
     QtMultimediaReceiver receiver;
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("flight.mp4"));
+    const QString file = dir.filePath(name);
     QSignalSpy answered(&receiver, &VideoReceiver::onStartRecordingComplete);
     QSignalSpy started(&receiver, &VideoReceiver::recordingStarted);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Recording failed: \\S")));
-    receiver.startRecording(file, VideoReceiver::FILE_FORMAT_MP4);
+    receiver.startRecording(file, VideoReceiver::FILE_FORMAT(format));
 
     QCOMPARE(answered.count(), 1);
     QCOMPARE(answered.first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_FAIL);
     QVERIFY(!receiver.recording());
     QVERIFY(started.isEmpty());
     QVERIFY(!QFile::exists(file));
+    const auto *recorder = receiver.findChild<QMediaRecorder *>();
+    QVERIFY(recorder);
+    QCOMPARE(int(recorder->mediaFormat().fileFormat()), container);
 }
 
 void QtMultimediaReceiverTest::playsFileIntoSink()
@@ -170,6 +190,33 @@ void QtMultimediaReceiverTest::playsFileIntoSink()
     QCOMPARE(stopped.first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_OK);
     QTRY_VERIFY(!receiver.streaming());
     QCOMPARE(streaming.last().first().toBool(), false);
+}
+
+// Pictures in the sink hold the time-out off: each one starts its wait again, so a stream that
+// shows them never times out however long it plays.
+void QtMultimediaReceiverTest::picturesHoldOffTheTimeOut()
+{
+    QTemporaryDir dir;
+    const QString file = _makeClip(dir);
+    QVERIFY(!file.isEmpty());
+    OBKManualClock clock;
+    OBKClockScope scope(&clock);
+    QtMultimediaReceiver receiver;
+    QVideoSink sink;
+    QSignalSpy timeouts(&receiver, &VideoReceiver::timeout);
+    QSignalSpy frames(&sink, &QVideoSink::videoFrameChanged);
+    receiver.setUri(file);
+    receiver.startDecoding(&sink);
+    receiver.start(8);
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.streaming() && frames.count() >= 2, 30000);
+    // Twenty seconds on the receiver's clock, a picture in every five of them.
+    for (int step = 0; step < 4; ++step) {
+        const int before = frames.count();
+        QTRY_VERIFY_WITH_TIMEOUT(frames.count() > before, 30000);
+        clock.advance(5000);
+    }
+    QCOMPARE(timeouts.count(), 0);
+    receiver.stop();
 }
 
 // Playing with no sink to show pictures: no picture ever counts, so the time-out comes, once.

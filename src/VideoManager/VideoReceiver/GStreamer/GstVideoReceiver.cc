@@ -2,6 +2,7 @@
 
 #include "GStreamer.h"
 #include "GStreamerLogging.h"
+#include "GstRecordingSampleCheck.h"
 #include "GstSourceFactory.h"
 #include "GstVideoWorker.h"
 #include "HwBuffers/GstHwPathTelemetry.h"
@@ -473,15 +474,43 @@ struct GstVideoReceiverCallbacks
 
     // A MOV or MP4 muxer refuses a frame without a presentation time ("Buffer has no PTS"), which
     // would end the whole recording. The recording's door gives every frame a time; should the
-    // parser behind it still hand on one without, that frame is left out of the file.
-    static GstPadProbeReturn dropUntimedFrame(GstPad *, GstPadProbeInfo *info, gpointer)
+    // parser behind it still hand on one without, that frame is left out of the file. So is a
+    // sample without a picture, and one whose time is not after the last is set just after it
+    // (GstRecordingSampleCheck).
+    static GstPadProbeReturn checkSample(GstPad *, GstPadProbeInfo *info, gpointer data)
     {
         GstBuffer *buffer = gst_pad_probe_info_get_buffer(info);
-        if (!buffer || GST_BUFFER_PTS_IS_VALID(buffer)) {
+        if (!buffer) {
             return GST_PAD_PROBE_OK;
         }
-        qCWarning(GstVideoReceiverLog) << "Recording: a frame without a time stamp was left out of the file";
-        return GST_PAD_PROBE_DROP;
+        if (!GST_BUFFER_PTS_IS_VALID(buffer)) {
+            qCWarning(GstVideoReceiverLog) << "Recording: a frame without a time stamp was left out of the file";
+            return GST_PAD_PROBE_DROP;
+        }
+        auto *check = static_cast<GstRecordingSampleCheck *>(data);
+        GstMapInfo map;
+        if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            const bool picture = check->holdsPicture(map.data, map.size);
+            gst_buffer_unmap(buffer, &map);
+            if (!picture) {
+                qCDebug(GstVideoReceiverLog) << "Recording: a sample without a picture was left out of the file," << map.size << "bytes";
+                return GST_PAD_PROBE_DROP;
+            }
+        }
+        const bool decodingTimed = GST_BUFFER_DTS_IS_VALID(buffer);
+        const auto own = int64_t(decodingTimed ? GST_BUFFER_DTS(buffer) : GST_BUFFER_PTS(buffer));
+        const int64_t time = check->decodingTime(own);
+        if (time != own) {
+            qCDebug(GstVideoReceiverLog) << "Recording: a sample at the time of the one before was set" << (time - own) / 1000
+                                         << "us on";
+            buffer = gst_buffer_make_writable(buffer);
+            GST_BUFFER_PTS(buffer) += GstClockTime(time - own);
+            if (decodingTimed) {
+                GST_BUFFER_DTS(buffer) = GstClockTime(time);
+            }
+            GST_PAD_PROBE_INFO_DATA(info) = buffer;
+        }
+        return GST_PAD_PROBE_OK;
     }
 
     // A stopping recording takes in nothing new at the queue in front of it, while what the
@@ -645,6 +674,7 @@ void GstVideoReceiver::start(uint32_t timeout)
 
     ++_run;
     _sourceEndOfStream = false;
+    _decoderBehindTold = false;
     _tee = gst_element_factory_make("tee", nullptr);
     if (!_tee) {
         _failStart("gst_element_factory_make('tee') failed", {});
@@ -1012,7 +1042,6 @@ GstElement *GstVideoReceiver::_makeFileSink(const QString &videoFile, FILE_FORMA
         gst_object_unref(bin);
         return nullptr;
     }
-    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, GstVideoReceiverCallbacks::dropUntimedFrame, nullptr, nullptr);
     if (!gst_bin_add(GST_BIN(bin), splitmux)) {
         qCCritical(GstVideoReceiverLog) << "gst_bin_add(splitmuxsink) failed";
         gst_element_release_request_pad(splitmux, pad);
@@ -1028,6 +1057,11 @@ GstElement *GstVideoReceiver::_makeFileSink(const QString &videoFile, FILE_FORMA
                              : gst_structure_has_name(structure, "video/x-h264") ? "h264parse"
                              : gst_structure_has_name(structure, "video/x-h265") ? "h265parse"
                                                                                  : nullptr;
+    const auto codec = !parserName                         ? GstRecordingSampleCheck::Codec::Other
+                       : qstrcmp(parserName, "h264parse") == 0 ? GstRecordingSampleCheck::Codec::H264
+                                                               : GstRecordingSampleCheck::Codec::H265;
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, GstVideoReceiverCallbacks::checkSample, new GstRecordingSampleCheck(codec),
+                      +[](gpointer check) { delete static_cast<GstRecordingSampleCheck *>(check); });
     if (parserName) {
         GstElement *parser = gst_element_factory_make(parserName, nullptr);
         GstPad *parserSink = parser ? gst_element_get_static_pad(parser, "sink") : nullptr;
@@ -1962,12 +1996,15 @@ void GstVideoReceiver::_watchdogTask()
         if (_lastVideoFrameSecs == 0) {
             _lastVideoFrameSecs = now;
         }
+        // The source sends (its stall was looked at above): a decoder without pictures has fallen
+        // behind on a busy machine, and the queue in front of it drops what it cannot take. A
+        // restart would cut the recording and lose more than the decoder does; the picture comes
+        // back as soon as it catches up.
         const qint64 decoderIdle = now - _lastVideoFrameSecs;
-        if (decoderIdle > 2 * qint64(_timeout)) {
-            qCDebug(GstVideoReceiverLog) << "Video decoder timeout, no frames for" << decoderIdle << _loggedUri();
-            _dump("pipeline-watchdog-timeout");
-            emit timeout();
-            _scheduleReconnect("decoder watchdog");
+        if (decoderIdle > 2 * qint64(_timeout) && !std::exchange(_decoderBehindTold, true)) {
+            qCWarning(GstVideoReceiverLog) << "Video decoder falls behind: no pictures for" << decoderIdle
+                                           << "s while the source sends; frames are dropped in front of it, the stream and its recording go on"
+                                           << _loggedUri();
         }
     }
 }

@@ -141,6 +141,8 @@ private:
     std::atomic<quint64> _teeFrameCount{0};
     // Set by the source pad's end-of-stream probe on a streaming thread.
     std::atomic<bool> _sourceEndOfStream{false};
+    // A decoder that falls behind is told of once a run (worker only).
+    bool _decoderBehindTold = false;
     // The decoder starts from a key frame: delta frames are held back until one passes, and every
     // drop in front of the decoder arms the gate again. Each wait holds back a bounded number of
     // frames, so a stream without periodic key frames is still shown.
