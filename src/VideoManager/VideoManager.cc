@@ -1212,6 +1212,14 @@ void VideoManager::_connectReceiverState(VideoReceiver *receiver)
             emit decodingChanged();
         }
     });
+    (void) connect(receiver, &VideoReceiver::decoderFellBehind, this, [this, main] {
+        // The stream is not restarted for it (that would cut the recording), so the operator is
+        // told why the picture may stand still.
+        if (main) {
+            _setNotice(tr("Video decoding falls behind on this computer: the picture lags or stands still while "
+                          "frames are dropped. The stream and its recording go on."), false);
+        }
+    });
     (void) connect(receiver, &VideoReceiver::recordingChanged, this, [this, receiver, name](bool active) {
         qCDebug(VideoManagerLog) << "Video" << name << "recording changed, active:" << yesNo(active);
         _onRecordingChanged(receiver, active);

@@ -450,7 +450,9 @@ void FlyViewVideoXvfbTest::decoderBehindKeepsOneRecording()
     QVERIFY(manager->recording());
     QVERIFY(!manager->videoLost());
     QVERIFY(!shown(QStringLiteral("videoLostOverlay")));
-    QVERIFY(!shown(QStringLiteral("videoNotice")));
+    // The picture stands still for it, so the operator is told why, without a dialog.
+    QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("videoNotice")), kStreamMs);
+    QVERIFY2(manager->notice().contains(QStringLiteral("decoding falls behind")), qPrintable(manager->notice()));
     QCOMPARE(videoDir.entryList({QStringLiteral("*.mp4")}, QDir::Files).size(), 1);
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
     screenshot(QStringLiteral("decoder-behind"));

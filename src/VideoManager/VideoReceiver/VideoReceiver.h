@@ -108,6 +108,9 @@ public slots:
 
 signals:
     void timeout();
+    // The source sends but the decoder has made no picture for a while: the picture lags or
+    // stands still while frames are dropped in front of the decoder.
+    void decoderFellBehind();
     void streamingChanged(bool active);
     void decodingChanged(bool active);
     void recordingChanged(bool active);

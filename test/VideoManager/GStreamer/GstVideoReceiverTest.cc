@@ -720,6 +720,7 @@ void GstVideoReceiverTest::decoderBehindNeverCutsTheRecording()
     QVERIFY2(run.startSender(), qPrintable(run.senderError));
     GstVideoReceiver &receiver = run.receiver;
     QueuedSignalSpy timedOut(&receiver, &VideoReceiver::timeout);
+    QueuedSignalSpy fellBehind(&receiver, &VideoReceiver::decoderFellBehind);
     const QString path = run.filePath(QStringLiteral("behind.mp4"));
     QVERIFY(run.recordPastFirstFragment(1, path, VideoReceiver::FILE_FORMAT_MP4));
     GstElement *delay = run.elementMadeBy(QStringLiteral("identity"));
@@ -739,6 +740,7 @@ void GstVideoReceiverTest::decoderBehindNeverCutsTheRecording()
         QVERIFY(drainWorker(receiver));
     }
     QCOMPARE(log.count(QStringLiteral("Video decoder falls behind")), 1);
+    QVERIFY(fellBehind.waitFor(1, streamMs));
     QVERIFY2(timedOut.isEmpty() && run.stopped.isEmpty(), qPrintable(log.lines().join('\n')));
     QVERIFY(receiver.recording());
     QCOMPARE(run.recordingChanged.size(), 1);

@@ -2005,6 +2005,7 @@ void GstVideoReceiver::_watchdogTask()
             qCWarning(GstVideoReceiverLog) << "Video decoder falls behind: no pictures for" << decoderIdle
                                            << "s while the source sends; frames are dropped in front of it, the stream and its recording go on"
                                            << _loggedUri();
+            emit decoderFellBehind();
         }
     }
 }
