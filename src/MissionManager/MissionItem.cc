@@ -37,22 +37,23 @@ constexpr unsigned kAllParams = (1u << kItemParamCount) - 1;
 
 using namespace MissionItemJson;
 
+// The facts start on shared default metadata: editors point them at their command's own.
 struct MissionItem::Facts
 {
     explicit Facts(bool geographicNames)
-        : autoContinue(0, QStringLiteral("AutoContinue"), FactMetaData::valueTypeUint32)
-        , command(0, QString(), FactMetaData::valueTypeUint32)
-        , frame(0, QString(), FactMetaData::valueTypeUint32)
-        , params{Fact(0, QStringLiteral("Param1:"), FactMetaData::valueTypeDouble),
-                 Fact(0, QStringLiteral("Param2:"), FactMetaData::valueTypeDouble),
-                 Fact(0, QStringLiteral("Param3:"), FactMetaData::valueTypeDouble),
-                 Fact(0, QStringLiteral("Param4:"), FactMetaData::valueTypeDouble),
+        : autoContinue(0, QStringLiteral("AutoContinue"), FactMetaData::valueTypeUint32, Fact::SharedDefault())
+        , command(0, QString(), FactMetaData::valueTypeUint32, Fact::SharedDefault())
+        , frame(0, QString(), FactMetaData::valueTypeUint32, Fact::SharedDefault())
+        , params{Fact(0, QStringLiteral("Param1:"), FactMetaData::valueTypeDouble, Fact::SharedDefault()),
+                 Fact(0, QStringLiteral("Param2:"), FactMetaData::valueTypeDouble, Fact::SharedDefault()),
+                 Fact(0, QStringLiteral("Param3:"), FactMetaData::valueTypeDouble, Fact::SharedDefault()),
+                 Fact(0, QStringLiteral("Param4:"), FactMetaData::valueTypeDouble, Fact::SharedDefault()),
                  Fact(0, geographicNames ? QStringLiteral("Latitude:") : QStringLiteral("Lat/X:"),
-                      FactMetaData::valueTypeDouble),
+                      FactMetaData::valueTypeDouble, Fact::SharedDefault()),
                  Fact(0, geographicNames ? QStringLiteral("Longitude:") : QStringLiteral("Lon/Y:"),
-                      FactMetaData::valueTypeDouble),
+                      FactMetaData::valueTypeDouble, Fact::SharedDefault()),
                  Fact(0, geographicNames ? QStringLiteral("Altitude:") : QStringLiteral("Alt/Z:"),
-                      FactMetaData::valueTypeDouble)}
+                      FactMetaData::valueTypeDouble, Fact::SharedDefault())}
     {
     }
 
