@@ -116,6 +116,14 @@ MissionItem::Facts &MissionItem::_facts()
             facts->params[i].setRawValue(_params[i]);
         }
     }
+    // Changes through the facts are told as the setters tell theirs, first of all, as before the
+    // facts were made.
+    (void) connect(&facts->command, &Fact::valueChanged, this, [this] { emit fieldChanged(FieldCommand); });
+    (void) connect(&facts->frame, &Fact::valueChanged, this, [this] { emit fieldChanged(FieldFrame); });
+    (void) connect(&facts->autoContinue, &Fact::valueChanged, this, [this] { emit fieldChanged(FieldAutoContinue); });
+    for (int i = 0; i < kItemParamCount; ++i) {
+        (void) connect(&facts->params[i], &Fact::valueChanged, this, [this, i] { emit fieldChanged(FieldParam1 + i); });
+    }
     // Edits through the facts announce what the item derives from them, as the setters do.
     if (_geographicNames) {
         (void) connect(&facts->params[0], &Fact::rawValueChanged, this, &MissionItem::_param1Changed);
@@ -209,17 +217,23 @@ bool MissionItem::_store(Fact *fact, T &plain, T value)
 
 void MissionItem::setCommand(int command)
 {
-    (void) _store(_factStore ? &_factStore->command : nullptr, _command, command);
+    if (_store(_factStore ? &_factStore->command : nullptr, _command, command) && !_factStore) {
+        emit fieldChanged(FieldCommand);
+    }
 }
 
 void MissionItem::setFrame(int frame)
 {
-    (void) _store(_factStore ? &_factStore->frame : nullptr, _frame, frame);
+    if (_store(_factStore ? &_factStore->frame : nullptr, _frame, frame) && !_factStore) {
+        emit fieldChanged(FieldFrame);
+    }
 }
 
 void MissionItem::setAutoContinue(bool autoContinue)
 {
-    (void) _store(_factStore ? &_factStore->autoContinue : nullptr, _autoContinue, autoContinue);
+    if (_store(_factStore ? &_factStore->autoContinue : nullptr, _autoContinue, autoContinue) && !_factStore) {
+        emit fieldChanged(FieldAutoContinue);
+    }
 }
 
 // Made facts announce through their connections; plain values announce here.
@@ -229,6 +243,7 @@ void MissionItem::_setParam(int index, double value)
         return;
     }
     _writtenParams |= 1u << index;
+    emit fieldChanged(FieldParam1 + index);
     switch (index) {
     case 0:
         if (_geographicNames) {

@@ -182,13 +182,23 @@ SimpleMissionItem::SimpleMissionItem(PlanMasterController *masterController, boo
 
 SimpleMissionItem::~SimpleMissionItem() = default;
 
+// The raw item's facts are made with the editor's lists: until then its values are plain fields
+// and their changes come through fieldChanged.
 void SimpleMissionItem::_initMetaData()
 {
     const SharedMetaData &shared = sharedMetaData();
-    _missionItem.commandFact()->setMetaData(shared.command);
-    _missionItem.frameFact()->setMetaData(shared.frame);
     _altitudeFact.setMetaData(shared.altitude);
     _amslAltAboveTerrainFact.setMetaData(shared.altitude);
+}
+
+void SimpleMissionItem::_initRawFactMetaData()
+{
+    const SharedMetaData &shared = sharedMetaData();
+    // Metadata is no change of value: the command's defaults must not be set again.
+    const QSignalBlocker commandBlocker(_missionItem.commandFact());
+    const QSignalBlocker frameBlocker(_missionItem.frameFact());
+    _missionItem.commandFact()->setMetaData(shared.command);
+    _missionItem.frameFact()->setMetaData(shared.frame);
 }
 
 MissionCommandUIInfo *SimpleMissionItem::_uiInfo(int command) const
@@ -212,13 +222,7 @@ void SimpleMissionItem::_connectItemSignals()
     // Each fact has one receiver that does, in order, all that follows its change: a connection
     // costs more than the value it watches, and a plan has thousands of items. The order matters:
     // a command change sets its defaults before it is announced and before the lists are rebuilt.
-    for (int param = 1; param <= 7; ++param) {
-        (void) connect(_missionItem.paramFact(param), &Fact::valueChanged, this, [this, param] { _paramChanged(param); });
-    }
-    (void) connect(_missionItem.frameFact(), &Fact::valueChanged, this, &SimpleMissionItem::_frameChanged);
-    (void) connect(_missionItem.commandFact(), &Fact::valueChanged, this, &SimpleMissionItem::_commandFactChanged);
-    (void) connect(_missionItem.autoContinueFact(), &Fact::valueChanged, this,
-                   &SimpleMissionItem::_sendFriendlyEditAllowedChanged);
+    (void) connect(&_missionItem, &MissionItem::fieldChanged, this, &SimpleMissionItem::_fieldChanged);
     (void) connect(&_missionItem, &MissionItem::sequenceNumberChanged, this, &SimpleMissionItem::_setDirty);
     (void) connect(this, &SimpleMissionItem::altitudeFrameChanged, this, &SimpleMissionItem::_setDirty);
 
@@ -254,6 +258,24 @@ void SimpleMissionItem::_connectItemSignals()
             _amslEntryAltChanged();
             _amslExitAltChanged();
         });
+    }
+}
+
+void SimpleMissionItem::_fieldChanged(int field)
+{
+    switch (field) {
+    case MissionItem::FieldCommand:
+        _commandFactChanged();
+        break;
+    case MissionItem::FieldFrame:
+        _frameChanged();
+        break;
+    case MissionItem::FieldAutoContinue:
+        _sendFriendlyEditAllowedChanged();
+        break;
+    default:
+        _paramChanged(field - MissionItem::FieldParam1 + 1);
+        break;
     }
 }
 
@@ -1045,6 +1067,7 @@ void SimpleMissionItem::_editorLists() const
         return;
     }
     auto *self = const_cast<SimpleMissionItem *>(this);
+    self->_initRawFactMetaData();
     _textFieldFacts = new QmlObjectListModel(self);
     _textFieldFactsAdvanced = new QmlObjectListModel(self);
     _nanFacts = new QmlObjectListModel(self);

@@ -170,7 +170,9 @@ private:
     enum class FactKind { TextField, Combobox, Nan };
 
     void _initMetaData();
+    void _initRawFactMetaData();
     void _connectItemSignals();
+    void _fieldChanged(int field);
     void _paramChanged(int param);
     void _frameChanged();
     void _commandFactChanged();
