@@ -12,7 +12,7 @@
 // software rasteriser's threads work in parallel.
 //
 // Goals: a frame of the drag no slower than a frame of the bare map's pan; at most one flight path
-// rebuild a frame.
+// rebuild a frame; a 10,000-item plan shown within a second of its load.
 
 #include "common/BenchTiming.h"
 #include "API/OBKCorePlugin.h"
@@ -27,8 +27,15 @@
 #include "Settings/SettingsManager.h"
 #include "Vehicle/MultiVehicleManager.h"
 
+#include "MAVLinkLib.h"
+
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QEventLoop>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
@@ -36,6 +43,7 @@
 #include <QtPositioning/QGeoCoordinate>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlComponent>
+#include <QtQml/QQmlIncubationController>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtWidgets/QApplication>
@@ -162,6 +170,31 @@ void settle(QQuickWindow *window)
     runEventLoop(2000, [] { return false; });
 }
 
+// A plan of `items` waypoints (the first a takeoff) on a grid 35 m apart around the centre, written
+// as the program saves one.
+bool writeGridPlan(const QString &path, int items)
+{
+    const int columns = int(std::ceil(std::sqrt(items * 1.6)));
+    QJsonArray array;
+    for (int i = 0; i < items - 1; ++i) {
+        const double east = (i % columns - columns / 2) * 35.0;
+        const double north = (i / columns - (items / columns) / 2) * 35.0;
+        const QGeoCoordinate at = kCentre.atDistanceAndAzimuth(std::hypot(east, north), std::atan2(east, north) * 180 / M_PI);
+        const int command = i == 0 ? int(MAV_CMD_NAV_TAKEOFF) : int(MAV_CMD_NAV_WAYPOINT);
+        array.append(QJsonObject{{"type", "SimpleItem"}, {"autoContinue", true}, {"command", command}, {"frame", 3},
+                                 {"doJumpId", i + 1}, {"AltitudeMode", 1}, {"Altitude", 50}, {"AMSLAltAboveTerrain", QJsonValue()},
+                                 {"params", QJsonArray{0, 0, 0, QJsonValue(), at.latitude(), at.longitude(), 50}}});
+    }
+    const QJsonObject mission{{"version", 2}, {"firmwareType", int(MAV_AUTOPILOT_PX4)}, {"vehicleType", int(MAV_TYPE_QUADROTOR)}, {"cruiseSpeed", 15},
+                              {"hoverSpeed", 5}, {"globalPlanAltitudeMode", 1}, {"items", array},
+                              {"plannedHomePosition", QJsonArray{kCentre.latitude(), kCentre.longitude(), 488}}};
+    const QJsonObject plan{{"fileType", "Plan"}, {"version", 1}, {"groundStation", "Orbisk"}, {"mission", mission},
+                           {"geoFence", QJsonObject{{"version", 2}, {"circles", QJsonArray()}, {"polygons", QJsonArray()}}},
+                           {"rallyPoints", QJsonObject{{"version", 2}, {"points", QJsonArray()}}}};
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(plan).toJson()) > 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -219,15 +252,33 @@ int main(int argc, char *argv[])
     map->setZoomLevel(kZoom);
     map->setCenter(kCentre);
     MissionController *mission = plan->missionController();
-    const int columns = int(std::ceil(std::sqrt(itemCount * 1.6)));
-    for (int i = 0; i < itemCount - 1; ++i) {
-        const double east = (i % columns - columns / 2) * 35.0;
-        const double north = (i / columns - (itemCount / columns) / 2) * 35.0;
-        const QGeoCoordinate at = kCentre.atDistanceAndAzimuth(std::hypot(east, north), std::atan2(east, north) * 180 / M_PI);
-        (void) mission->insertSimpleMissionItem(at, -1);
+    // The plan is opened from a file, as Plan view > Open does: from the call to the frame that
+    // shows it, and until the map's item visuals (loaded asynchronously) are all made.
+    QTemporaryDir planDir;
+    const QString planPath = planDir.filePath(QStringLiteral("drag.plan"));
+    if (!writeGridPlan(planPath, itemCount)) {
+        std::fprintf(stderr, "could not write the plan\n");
+        return 1;
     }
+    bool shown = false;
+    QObject shownReceiver;
+    QObject::connect(window, &QQuickWindow::frameSwapped, &shownReceiver, [&shown] { shown = true; });
+    QElapsedTimer openTimer;
+    openTimer.start();
+    plan->loadFromFile(planPath);
+    const double loadMs = msecs(openTimer);
+    runEventLoop(60000, [&] { return shown; }, 1);
+    const double firstFrameMs = msecs(openTimer);
+    QQmlIncubationController *incubation = engine->incubationController();
+    runEventLoop(120000, [&] { return !incubation || incubation->incubatingObjectCount() == 0; }, 1);
+    const double visualsMs = msecs(openTimer);
+    std::printf("plan of %d items opened: loadFromFile %.1f ms, first frame after it %.1f ms, map visuals all made %.1f ms\n",
+                int(mission->visualItems()->count()) - 1, loadMs, firstFrameMs, visualsMs);
+    std::fflush(stdout);
     auto *dragged = qobject_cast<VisualMissionItem *>(mission->visualItems()->get(itemCount / 2));
     mission->setCurrentPlanViewSeqNum(dragged->sequenceNumber(), true);
+    // The dragged marker in the middle of the map, clear of the panels whatever the plan's size.
+    map->setCenter(dragged->coordinate());
     settle(window);
 
     // The page drawn again with nothing moving: what a frame of it costs at rest.

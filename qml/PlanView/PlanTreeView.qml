@@ -244,12 +244,19 @@ Flickable {
                             model: DelegateModel {
                                 model: root._tree
                                 rootIndex: _groups.modelIndex(_group.index)
-                                delegate: Loader {
+                                // An editor is made once its row comes near the view, and kept: a
+                                // plan of thousands of items made every editor on opening (seconds
+                                // for a few thousand). Until then the row holds a collapsed editor's
+                                // height; rows wait to be placed by the column before any is made
+                                // (until then all stand at the top, near the view).
+                                delegate: Item {
                                     id: _row
+                                    required property int index
                                     required property var object
                                     required property string nodeType
+                                    readonly property alias item: _editor.item
                                     width: _column.width
-                                    active: _group.expanded
+                                    height: _editor.item ? _editor.item.height : ScreenTools.defaultFontPixelHeight * 2.5
                                     // The panel goes to the current item's editor only once it is
                                     // shown: a collapsed group's row lies under its header, and the
                                     // panel scrolled away from the plan's name and templates. The
@@ -265,24 +272,46 @@ Flickable {
                                     // A row more than a view's height above or below the view is
                                     // not drawn (it keeps its place): a long plan would otherwise
                                     // cost every frame hundreds of rows nobody sees.
-                                    readonly property real _top: y + _rows.y + _group.y
-                                    readonly property bool _nearView: _top + height >= root.contentY - root.height
+                                    readonly property real _top: _row.y + _rows.y + _group.y
+                                    readonly property bool _inView: _top + height >= root.contentY - root.height
+                                                                    && _top <= root.contentY + 2 * root.height
+                                    // Whether to make the editor: by its top only, as the height
+                                    // follows the editor.
+                                    readonly property bool _nearView: _top >= root.contentY - 2 * root.height
                                                                       && _top <= root.contentY + 2 * root.height
-                                    source: {
-                                        const file = root._editorFor(nodeType)
-                                        return file !== "" ? Qt.resolvedUrl(file) : ""
+                                    readonly property bool _placed: index === 0 || y > 0
+                                    // Looked at once the bindings have settled: a move updates the
+                                    // two one after the other, and either alone may be stale.
+                                    property bool _wasNear: false
+                                    function _checkNear() {
+                                        if (_placed && _nearView) {
+                                            _wasNear = true
+                                        }
                                     }
-                                    onLoaded: {
-                                        item.visible = Qt.binding(() => _row._nearView)
-                                        if (item.planView !== undefined) {
-                                            item.planView = root.planView
+                                    on_NearViewChanged: Qt.callLater(_checkNear)
+                                    on_PlacedChanged: Qt.callLater(_checkNear)
+                                    Component.onCompleted: Qt.callLater(_checkNear)
+
+                                    Loader {
+                                        id: _editor
+                                        width: parent.width
+                                        active: _group.expanded && _row._wasNear
+                                        source: {
+                                            const file = root._editorFor(_row.nodeType)
+                                            return file !== "" ? Qt.resolvedUrl(file) : ""
                                         }
-                                        if (item.editorObject !== undefined) {
-                                            item.editorObject = object
-                                        }
-                                        if (nodeType === "missionItem" && object && object.isCurrentItem
-                                                && root._missionController.visualItems.count > 2) {
-                                            Qt.callLater(root.scrollToItem, _row)
+                                        onLoaded: {
+                                            item.visible = Qt.binding(() => _row._inView)
+                                            if (item.planView !== undefined) {
+                                                item.planView = root.planView
+                                            }
+                                            if (item.editorObject !== undefined) {
+                                                item.editorObject = _row.object
+                                            }
+                                            if (_row.nodeType === "missionItem" && _row.object && _row.object.isCurrentItem
+                                                    && root._missionController.visualItems.count > 2) {
+                                                Qt.callLater(root.scrollToItem, _row)
+                                            }
                                         }
                                     }
                                     Connections {

@@ -21,17 +21,23 @@ Item {
     readonly property bool dragging: _dragArea.pressed && _dragArea._moved
     readonly property bool _editable: !!missionItem && !missionItem.flyView && missionItem.isCurrentItem && interactive
 
-    OBKPalette { id: _palette }
+    // Made only for items that show a loiter circle: a circle on the map for every waypoint
+    // of a long plan cost more than its marker.
+    Loader {
+        active: !!root.missionItem && root.missionItem.showLoiterRadius && root.interactive
+        sourceComponent: Component {
+            MapCircle {
+                objectName: "simpleItemLoiterCircle"
+                parent: root.map
+                center: root.missionItem ? root.missionItem.coordinate : QtPositioning.coordinate()
+                radius: root.missionItem ? Math.abs(root.missionItem.loiterRadius) : 0
+                border.width: 2
+                border.color: root.missionItem && root.missionItem.terrainCollision ? "red" : _palette.mapMissionTrajectory
+                opacity: root.opacity
 
-    MapCircle {
-        objectName: "simpleItemLoiterCircle"
-        parent: root.map
-        visible: !!root.missionItem && root.missionItem.showLoiterRadius && root.interactive
-        center: root.missionItem ? root.missionItem.coordinate : QtPositioning.coordinate()
-        radius: root.missionItem ? Math.abs(root.missionItem.loiterRadius) : 0
-        border.width: 2
-        border.color: root.missionItem && root.missionItem.terrainCollision ? "red" : _palette.mapMissionTrajectory
-        opacity: root.opacity
+                OBKPalette { id: _palette }
+            }
+        }
     }
 
     MapQuickItem {

@@ -11,6 +11,7 @@
 #include <QtCore/QTime>
 #include <QtQml/QQmlEngine>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -21,7 +22,6 @@ Fact::Fact(QObject *parent)
 {
     FactMetaData *metaData = new FactMetaData(_type, this);
     setMetaData(metaData);
-    connect(this, &Fact::containerRawValueChanged, this, &Fact::_checkForRebootMessaging);
 }
 
 Fact::Fact(int componentId, const QString &name, FactMetaData::ValueType_t type, QObject *parent)
@@ -32,7 +32,30 @@ Fact::Fact(int componentId, const QString &name, FactMetaData::ValueType_t type,
 {
     FactMetaData *metaData = new FactMetaData(_type, this);
     setMetaData(metaData);
-    connect(this, &Fact::containerRawValueChanged, this, &Fact::_checkForRebootMessaging);
+}
+
+Fact::Fact(int componentId, const QString &name, FactMetaData::ValueType_t type, SharedDefault, QObject *parent)
+    : QObject(parent)
+    , _name(name)
+    , _componentId(componentId)
+    , _type(type)
+    , _metaData(_sharedDefaultMetaData(type))
+{
+}
+
+// One per value type, made together once (assignments on any thread ask) and kept for the life of
+// the process: facts destroyed at exit still point at them.
+FactMetaData *Fact::_sharedDefaultMetaData(FactMetaData::ValueType_t type)
+{
+    constexpr int kTypeCount = FactMetaData::valueTypeCustom + 1;
+    static const std::array<FactMetaData *, kTypeCount> shared = [] {
+        std::array<FactMetaData *, kTypeCount> metaData {};
+        for (int index = 0; index < kTypeCount; ++index) {
+            metaData.at(size_t(index)) = new FactMetaData(FactMetaData::ValueType_t(index));
+        }
+        return metaData;
+    }();
+    return type >= 0 && type < kTypeCount ? shared.at(size_t(type)) : nullptr;
 }
 
 Fact::Fact(const QString &settingsGroup, FactMetaData *metaData, QObject *parent)
@@ -47,14 +70,12 @@ Fact::Fact(const QString &settingsGroup, FactMetaData *metaData, QObject *parent
     if (metaData->defaultValueAvailable() && !visible) {
         _setRawValueSilently(metaData->rawDefaultValue());
     }
-    connect(this, &Fact::containerRawValueChanged, this, &Fact::_checkForRebootMessaging);
 }
 
 Fact::Fact(const Fact &other, QObject *parent)
     : QObject(parent)
 {
     *this = other;
-    connect(this, &Fact::containerRawValueChanged, this, &Fact::_checkForRebootMessaging);
 }
 
 Fact::~Fact() = default;
@@ -74,7 +95,9 @@ const Fact &Fact::operator=(const Fact &other)
     _sendValueChangedSignals = other._sendValueChangedSignals;
     _deferredValueChangeSignal = other._deferredValueChangeSignal;
     _valueSliderModel = nullptr;
-    if (_metaData && other._metaData) {
+    if (_metaData && other._metaData && _metaData == _sharedDefaultMetaData(_metaData->type())) {
+        _metaData = new FactMetaData(*other._metaData, this);
+    } else if (_metaData && other._metaData) {
         *_metaData = *other._metaData;
     } else {
         _metaData = nullptr;
@@ -119,6 +142,10 @@ void Fact::_setRawValue(const QVariant &value, bool force)
         _rawValue = typedValue;
     }
     _sendValueChangedOrDefer(_metaData->rawTranslator()(typedValue));
+    // Called, not connected: a connection of its own cost every fact more than its value.
+    if (!signalsBlocked()) {
+        _checkForRebootMessaging();
+    }
     emit containerRawValueChanged(typedValue);
     emit rawValueChanged(typedValue);
 }

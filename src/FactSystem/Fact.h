@@ -69,6 +69,11 @@ class Fact : public QObject
 public:
     explicit Fact(QObject *parent = nullptr);
     Fact(int componentId, const QString &name, FactMetaData::ValueType_t type, QObject *parent = nullptr);
+    // Starts on metadata of `type` shared by every fact made so, without a copy of its own: for the
+    // many facts whose owners point them at metadata of their own right away. A fact assigned
+    // another's contents while on it takes its own copy first.
+    struct SharedDefault {};
+    Fact(int componentId, const QString &name, FactMetaData::ValueType_t type, SharedDefault, QObject *parent = nullptr);
     // Built from metadata that the settings overrides may adjust first.
     Fact(const QString &settingsGroup, FactMetaData *metaData, QObject *parent = nullptr);
     Fact(const Fact &other, QObject *parent = nullptr);
@@ -179,6 +184,7 @@ private:
     QString _variantToString(const QVariant &value, int decimalPlaces) const;
     QString _invalidValueString(int decimalPlaces) const;
     bool _metaDataMissing() const;
+    static FactMetaData *_sharedDefaultMetaData(FactMetaData::ValueType_t type);
 
     QString _name;
     int _componentId = -1;

@@ -56,12 +56,12 @@ MissionItem *sectionItem(int &seqNum, int command, double p1, double p2, double 
 
 CameraSection::CameraSection(PlanMasterController *masterController, QObject *parent)
     : Section(masterController, parent)
-    , _gimbalYawFact(0, QStringLiteral("GimbalYaw"), FactMetaData::valueTypeDouble)
-    , _gimbalPitchFact(0, QStringLiteral("GimbalPitch"), FactMetaData::valueTypeDouble)
-    , _cameraActionFact(0, QStringLiteral("CameraAction"), FactMetaData::valueTypeDouble)
-    , _cameraPhotoIntervalDistanceFact(0, QStringLiteral("CameraPhotoIntervalDistance"), FactMetaData::valueTypeDouble)
-    , _cameraPhotoIntervalTimeFact(0, QStringLiteral("CameraPhotoIntervalTime"), FactMetaData::valueTypeUint32)
-    , _cameraModeFact(0, QStringLiteral("CameraMode"), FactMetaData::valueTypeUint32)
+    , _gimbalYawFact(0, QStringLiteral("GimbalYaw"), FactMetaData::valueTypeDouble, Fact::SharedDefault())
+    , _gimbalPitchFact(0, QStringLiteral("GimbalPitch"), FactMetaData::valueTypeDouble, Fact::SharedDefault())
+    , _cameraActionFact(0, QStringLiteral("CameraAction"), FactMetaData::valueTypeDouble, Fact::SharedDefault())
+    , _cameraPhotoIntervalDistanceFact(0, QStringLiteral("CameraPhotoIntervalDistance"), FactMetaData::valueTypeDouble, Fact::SharedDefault())
+    , _cameraPhotoIntervalTimeFact(0, QStringLiteral("CameraPhotoIntervalTime"), FactMetaData::valueTypeUint32, Fact::SharedDefault())
+    , _cameraModeFact(0, QStringLiteral("CameraMode"), FactMetaData::valueTypeUint32, Fact::SharedDefault())
 {
     QMap<QString, FactMetaData *> &metaData = cameraSectionMetaData();
     if (metaData.isEmpty()) {

@@ -41,11 +41,7 @@ FlightPathSegment::FlightPathSegment(SegmentType segmentType, const QGeoCoordina
     , _coord2AMSLAlt(coord2AMSLAlt)
     , _queryTerrainData(queryTerrainData)
     , _segmentType(segmentType)
-    , _delayTimer(new OBKTimer(this))
 {
-    _delayTimer->setSingleShot(true);
-    _delayTimer->setInterval(kQueryDelayMsecs);
-    (void) connect(_delayTimer, &OBKTimer::timeout, this, &FlightPathSegment::_sendTerrainPathQuery);
     _updateTotalDistance();
     qCDebug(FlightPathSegmentLog) << this << "new" << coordinate1 << coordinate2 << coord1AMSLAlt << coord2AMSLAlt
                                   << _totalDistance;
@@ -53,6 +49,18 @@ FlightPathSegment::FlightPathSegment(SegmentType segmentType, const QGeoCoordina
 }
 
 FlightPathSegment::~FlightPathSegment() = default;
+
+// Made by the first move: most of a large plan's segments never move.
+void FlightPathSegment::_startDelayTimer()
+{
+    if (!_delayTimer) {
+        _delayTimer = new OBKTimer(this);
+        _delayTimer->setSingleShot(true);
+        _delayTimer->setInterval(kQueryDelayMsecs);
+        (void) connect(_delayTimer, &OBKTimer::timeout, this, &FlightPathSegment::_sendTerrainPathQuery);
+    }
+    _delayTimer->start();
+}
 
 void FlightPathSegment::setSpecialVisual(bool specialVisual)
 {
@@ -67,7 +75,7 @@ void FlightPathSegment::setCoordinate1(const QGeoCoordinate &coordinate)
     if (coordinate != _coord1) {
         _coord1 = coordinate;
         emit coordinate1Changed(_coord1);
-        _delayTimer->start();
+        _startDelayTimer();
         _updateTotalDistance();
     }
 }
@@ -77,7 +85,7 @@ void FlightPathSegment::setCoordinate2(const QGeoCoordinate &coordinate)
     if (coordinate != _coord2) {
         _coord2 = coordinate;
         emit coordinate2Changed(_coord2);
-        _delayTimer->start();
+        _startDelayTimer();
         _updateTotalDistance();
     }
 }

@@ -91,6 +91,8 @@ private slots:
     void _updateTerrainCollision();
 
 private:
+    void _startDelayTimer();
+
     QGeoCoordinate _coord1;
     QGeoCoordinate _coord2;
     double _coord1AMSLAlt = 0;

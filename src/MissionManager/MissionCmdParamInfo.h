@@ -5,8 +5,10 @@
 #include <QtCore/QStringList>
 #include <QtCore/QVariantList>
 
+#include <array>
 #include <limits>
 
+class FactMetaData;
 class MissionCommandUIInfo;
 
 // How the plan editor shows one of the seven parameters of a mission command.
@@ -45,6 +47,11 @@ public:
     double userMax() const { return _userMax; }
     bool advanced() const { return _advanced; }
 
+    // The metadata of an editor's fact for this parameter, with or without the combo box's
+    // choices: made on first use and shared by every item of the command, so a plan of thousands
+    // of items keeps one copy per command, not one per item.
+    FactMetaData *factMetaData(bool withEnum) const;
+
 private:
     // The reader of command entries fills the fields.
     friend class MissionCommandUIInfo;
@@ -62,4 +69,5 @@ private:
     double _userMin = std::numeric_limits<double>::quiet_NaN();
     double _userMax = std::numeric_limits<double>::quiet_NaN();
     bool _advanced = false;
+    mutable std::array<FactMetaData *, 2> _factMetaData{};
 };

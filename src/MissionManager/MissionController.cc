@@ -666,13 +666,13 @@ int MissionController::_nextSequenceNumber() const
 void MissionController::_rebuildChildItems()
 {
     auto *currentParent = qobject_cast<VisualMissionItem *>(_visualItems->get(0));
-    currentParent->childItems()->clear();
+    currentParent->clearChildItems();
     for (int row = 1; row < _visualItems->count(); ++row) {
         auto *item = qobject_cast<VisualMissionItem *>(_visualItems->get(row));
         item->setParentItem(nullptr);
         item->setHasCurrentChildItem(false);
         if (item->specifiesCoordinate()) {
-            item->childItems()->clear();
+            item->clearChildItems();
             currentParent = item;
         } else if (item->isSimpleItem()) {
             item->setParentItem(currentParent);

@@ -38,22 +38,23 @@ constexpr unsigned kAllParams = (1u << kItemParamCount) - 1;
 
 using namespace MissionItemJson;
 
+// The facts start on shared default metadata: editors point them at their command's own.
 struct MissionItem::Facts
 {
     explicit Facts(bool geographicNames)
-        : autoContinue(0, QStringLiteral("AutoContinue"), FactMetaData::valueTypeUint32)
-        , command(0, QString(), FactMetaData::valueTypeUint32)
-        , frame(0, QString(), FactMetaData::valueTypeUint32)
-        , params{Fact(0, QStringLiteral("Param1:"), FactMetaData::valueTypeDouble),
-                 Fact(0, QStringLiteral("Param2:"), FactMetaData::valueTypeDouble),
-                 Fact(0, QStringLiteral("Param3:"), FactMetaData::valueTypeDouble),
-                 Fact(0, QStringLiteral("Param4:"), FactMetaData::valueTypeDouble),
+        : autoContinue(0, QStringLiteral("AutoContinue"), FactMetaData::valueTypeUint32, Fact::SharedDefault())
+        , command(0, QString(), FactMetaData::valueTypeUint32, Fact::SharedDefault())
+        , frame(0, QString(), FactMetaData::valueTypeUint32, Fact::SharedDefault())
+        , params{Fact(0, QStringLiteral("Param1:"), FactMetaData::valueTypeDouble, Fact::SharedDefault()),
+                 Fact(0, QStringLiteral("Param2:"), FactMetaData::valueTypeDouble, Fact::SharedDefault()),
+                 Fact(0, QStringLiteral("Param3:"), FactMetaData::valueTypeDouble, Fact::SharedDefault()),
+                 Fact(0, QStringLiteral("Param4:"), FactMetaData::valueTypeDouble, Fact::SharedDefault()),
                  Fact(0, geographicNames ? QStringLiteral("Latitude:") : QStringLiteral("Lat/X:"),
-                      FactMetaData::valueTypeDouble),
+                      FactMetaData::valueTypeDouble, Fact::SharedDefault()),
                  Fact(0, geographicNames ? QStringLiteral("Longitude:") : QStringLiteral("Lon/Y:"),
-                      FactMetaData::valueTypeDouble),
+                      FactMetaData::valueTypeDouble, Fact::SharedDefault()),
                  Fact(0, geographicNames ? QStringLiteral("Altitude:") : QStringLiteral("Alt/Z:"),
-                      FactMetaData::valueTypeDouble)}
+                      FactMetaData::valueTypeDouble, Fact::SharedDefault())}
     {
     }
 
@@ -115,6 +116,14 @@ MissionItem::Facts &MissionItem::_facts()
         if (_writtenParams & (1u << i)) {
             facts->params[i].setRawValue(_params[i]);
         }
+    }
+    // Changes through the facts are told as the setters tell theirs, first of all, as before the
+    // facts were made.
+    (void) connect(&facts->command, &Fact::valueChanged, this, [this] { emit fieldChanged(FieldCommand); });
+    (void) connect(&facts->frame, &Fact::valueChanged, this, [this] { emit fieldChanged(FieldFrame); });
+    (void) connect(&facts->autoContinue, &Fact::valueChanged, this, [this] { emit fieldChanged(FieldAutoContinue); });
+    for (int i = 0; i < kItemParamCount; ++i) {
+        (void) connect(&facts->params[i], &Fact::valueChanged, this, [this, i] { emit fieldChanged(FieldParam1 + i); });
     }
     // Edits through the facts announce what the item derives from them, as the setters do.
     if (_geographicNames) {
@@ -209,17 +218,23 @@ bool MissionItem::_store(Fact *fact, T &plain, T value)
 
 void MissionItem::setCommand(int command)
 {
-    (void) _store(_factStore ? &_factStore->command : nullptr, _command, command);
+    if (_store(_factStore ? &_factStore->command : nullptr, _command, command) && !_factStore) {
+        emit fieldChanged(FieldCommand);
+    }
 }
 
 void MissionItem::setFrame(int frame)
 {
-    (void) _store(_factStore ? &_factStore->frame : nullptr, _frame, frame);
+    if (_store(_factStore ? &_factStore->frame : nullptr, _frame, frame) && !_factStore) {
+        emit fieldChanged(FieldFrame);
+    }
 }
 
 void MissionItem::setAutoContinue(bool autoContinue)
 {
-    (void) _store(_factStore ? &_factStore->autoContinue : nullptr, _autoContinue, autoContinue);
+    if (_store(_factStore ? &_factStore->autoContinue : nullptr, _autoContinue, autoContinue) && !_factStore) {
+        emit fieldChanged(FieldAutoContinue);
+    }
 }
 
 // Made facts announce through their connections; plain values announce here.
@@ -229,6 +244,7 @@ void MissionItem::_setParam(int index, double value)
         return;
     }
     _writtenParams |= 1u << index;
+    emit fieldChanged(FieldParam1 + index);
     switch (index) {
     case 0:
         if (_geographicNames) {

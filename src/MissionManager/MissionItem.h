@@ -20,6 +20,9 @@ class MissionItem : public QObject
     Q_OBJECT
 
 public:
+    // What fieldChanged names: the command, the frame, autocontinue, then the parameters in order.
+    enum Field { FieldCommand, FieldFrame, FieldAutoContinue, FieldParam1 };
+
     explicit MissionItem(QObject *parent = nullptr);
     MissionItem(int sequenceNumber, int command, int frame, double param1, double param2, double param3,
                 double param4, double param5, double param6, double param7, bool autoContinue, bool isCurrentItem,
@@ -82,6 +85,9 @@ public:
     bool load(const QJsonObject &json, int sequenceNumber, QString &errorString);
 
 signals:
+    // A value changed, through its setter or through its fact: one signal for an owner that follows
+    // them all, without making the facts. The parameters are FieldParam1 + (param - 1).
+    void fieldChanged(int field);
     void isCurrentItemChanged(bool isCurrentItem);
     void sequenceNumberChanged(int sequenceNumber);
     void specifiedFlightSpeedChanged(double flightSpeed);

@@ -22,11 +22,14 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QScopedValueRollback>
+#include <QtCore/QSignalBlocker>
 #include <QtCore/QTextStream>
 #include <QtQml/QQmlEngine>
 
+#include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 OBK_LOGGING_CATEGORY(SimpleMissionItemLog, "Plan.SimpleMissionItem")
 
@@ -120,11 +123,12 @@ int altitudeFrameOfRawFrame(int frame)
 
 // Fact offers no rename, but its assignment carries the name over, with the value and the
 // metadata contents of the source. So the value is copied into the source first, and the fact is
-// pointed at `scratch` (metadata the caller sets up afresh afterwards) so that no shared metadata
-// is overwritten.
-void renameFact(Fact &fact, const QString &name, FactMetaData &scratch)
+// pointed at a scratch copy, which the assignment overwrites instead of shared metadata; the
+// caller then points the fact at its metadata.
+void renameFact(Fact &fact, const QString &name)
 {
-    fact.setMetaData(&scratch);
+    static FactMetaData *const scratch = new FactMetaData(FactMetaData::valueTypeDouble);
+    fact.setMetaData(scratch);
     Fact renamed(fact.componentId(), name, fact.type());
     renamed.setRawValue(fact.rawValue());
     fact = renamed;
@@ -137,19 +141,10 @@ using namespace SimpleMissionItemShared;
 SimpleMissionItem::SimpleMissionItem(PlanMasterController *masterController, bool flyView, bool forLoad)
     : VisualMissionItem(masterController, flyView)
     , _altitudeFrame(MissionController::AltitudeFrameRelative)
-    , _altitudeFact(0, QStringLiteral("Altitude"), FactMetaData::valueTypeDouble)
-    , _amslAltAboveTerrainFact(0, QStringLiteral("Alt above terrain"), FactMetaData::valueTypeDouble)
-    , _textFieldFacts(new QmlObjectListModel(this))
-    , _textFieldFactsAdvanced(new QmlObjectListModel(this))
-    , _nanFacts(new QmlObjectListModel(this))
-    , _nanFactsAdvanced(new QmlObjectListModel(this))
-    , _comboboxFacts(new QmlObjectListModel(this))
-    , _comboboxFactsAdvanced(new QmlObjectListModel(this))
+    , _altitudeFact(0, QStringLiteral("Altitude"), FactMetaData::valueTypeDouble, Fact::SharedDefault())
+    , _amslAltAboveTerrainFact(0, QStringLiteral("Alt above terrain"), FactMetaData::valueTypeDouble, Fact::SharedDefault())
 {
     _editorQml = QStringLiteral("qrc:/qml/Orbisk/PlanView/SimpleItemEditor.qml");
-    for (FactMetaData &metaData : _paramMetaData) {
-        metaData = FactMetaData(FactMetaData::valueTypeDouble);
-    }
     _initMetaData();
     if (!forLoad) {
         _connectItemSignals();
@@ -165,19 +160,10 @@ SimpleMissionItem::SimpleMissionItem(PlanMasterController *masterController, boo
     : VisualMissionItem(masterController, flyView)
     , _missionItem(missionItem, nullptr)
     , _altitudeFrame(altitudeFrameOfRawFrame(missionItem.frame()))
-    , _altitudeFact(0, QStringLiteral("Altitude"), FactMetaData::valueTypeDouble)
-    , _amslAltAboveTerrainFact(0, QStringLiteral("Alt above terrain"), FactMetaData::valueTypeDouble)
-    , _textFieldFacts(new QmlObjectListModel(this))
-    , _textFieldFactsAdvanced(new QmlObjectListModel(this))
-    , _nanFacts(new QmlObjectListModel(this))
-    , _nanFactsAdvanced(new QmlObjectListModel(this))
-    , _comboboxFacts(new QmlObjectListModel(this))
-    , _comboboxFactsAdvanced(new QmlObjectListModel(this))
+    , _altitudeFact(0, QStringLiteral("Altitude"), FactMetaData::valueTypeDouble, Fact::SharedDefault())
+    , _amslAltAboveTerrainFact(0, QStringLiteral("Alt above terrain"), FactMetaData::valueTypeDouble, Fact::SharedDefault())
 {
     _editorQml = QStringLiteral("qrc:/qml/Orbisk/PlanView/SimpleItemEditor.qml");
-    for (FactMetaData &metaData : _paramMetaData) {
-        metaData = FactMetaData(FactMetaData::valueTypeDouble);
-    }
     _isCurrentItem = missionItem.isCurrentItem();
     _altitudeFact.setRawValue(specifiesAltitude() ? _missionItem.param7() : kNotSetValue);
     _amslAltAboveTerrainFact.setRawValue(kNotSetValue);
@@ -196,13 +182,23 @@ SimpleMissionItem::SimpleMissionItem(PlanMasterController *masterController, boo
 
 SimpleMissionItem::~SimpleMissionItem() = default;
 
+// The raw item's facts are made with the editor's lists: until then its values are plain fields
+// and their changes come through fieldChanged.
 void SimpleMissionItem::_initMetaData()
 {
     const SharedMetaData &shared = sharedMetaData();
-    _missionItem.commandFact()->setMetaData(shared.command);
-    _missionItem.frameFact()->setMetaData(shared.frame);
     _altitudeFact.setMetaData(shared.altitude);
     _amslAltAboveTerrainFact.setMetaData(shared.altitude);
+}
+
+void SimpleMissionItem::_initRawFactMetaData()
+{
+    const SharedMetaData &shared = sharedMetaData();
+    // Metadata is no change of value: the command's defaults must not be set again.
+    const QSignalBlocker commandBlocker(_missionItem.commandFact());
+    const QSignalBlocker frameBlocker(_missionItem.frameFact());
+    _missionItem.commandFact()->setMetaData(shared.command);
+    _missionItem.frameFact()->setMetaData(shared.frame);
 }
 
 MissionCommandUIInfo *SimpleMissionItem::_uiInfo(int command) const
@@ -223,13 +219,10 @@ void SimpleMissionItem::_connectItemSignals()
     }
     _signalsConnected = true;
 
-    // The order matters: Qt calls the receivers of one signal in connection order, so a command
-    // change sets its defaults before it is announced and before the lists are rebuilt.
-    for (int param = 1; param <= 7; ++param) {
-        (void) connect(_missionItem.paramFact(param), &Fact::valueChanged, this, &SimpleMissionItem::_setDirty);
-    }
-    (void) connect(_missionItem.frameFact(), &Fact::valueChanged, this, &SimpleMissionItem::_setDirty);
-    (void) connect(_missionItem.commandFact(), &Fact::valueChanged, this, &SimpleMissionItem::_setDirty);
+    // Each fact has one receiver that does, in order, all that follows its change: a connection
+    // costs more than the value it watches, and a plan has thousands of items. The order matters:
+    // a command change sets its defaults before it is announced and before the lists are rebuilt.
+    (void) connect(&_missionItem, &MissionItem::fieldChanged, this, &SimpleMissionItem::_fieldChanged);
     (void) connect(&_missionItem, &MissionItem::sequenceNumberChanged, this, &SimpleMissionItem::_setDirty);
     (void) connect(this, &SimpleMissionItem::altitudeFrameChanged, this, &SimpleMissionItem::_setDirty);
 
@@ -241,107 +234,165 @@ void SimpleMissionItem::_connectItemSignals()
     (void) connect(this, &SimpleMissionItem::cameraSectionChanged, this, &SimpleMissionItem::_setDirty);
     (void) connect(this, &SimpleMissionItem::cameraSectionChanged, this, &SimpleMissionItem::_updateLastSequenceNumber);
 
-    (void) connect(_missionItem.param7Fact(), &Fact::valueChanged, this, &SimpleMissionItem::_amslEntryAltChanged);
     (void) connect(this, &SimpleMissionItem::altitudeFrameChanged, this, &SimpleMissionItem::_amslEntryAltChanged);
     (void) connect(this, &VisualMissionItem::terrainAltitudeChanged, this, &SimpleMissionItem::_amslEntryAltChanged);
     (void) connect(this, &VisualMissionItem::amslEntryAltChanged, this, &VisualMissionItem::amslExitAltChanged);
 
     (void) connect(this, &VisualMissionItem::wizardModeChanged, this, &VisualMissionItem::readyForSaveStateChanged);
 
-    (void) connect(_missionItem.param5Fact(), &Fact::valueChanged, this, &SimpleMissionItem::_sendCoordinateChanged);
-    (void) connect(_missionItem.param6Fact(), &Fact::valueChanged, this, &SimpleMissionItem::_sendCoordinateChanged);
-    (void) connect(_missionItem.param1Fact(), &Fact::valueChanged, this,
-                   &SimpleMissionItem::_possibleAdditionalTimeDelayChanged);
-    (void) connect(_missionItem.param4Fact(), &Fact::valueChanged, this, &SimpleMissionItem::_possibleVehicleYawChanged);
-    (void) connect(_missionItem.param2Fact(), &Fact::valueChanged, this, &SimpleMissionItem::_possibleRadiusChanged);
-    (void) connect(_missionItem.param3Fact(), &Fact::valueChanged, this, &SimpleMissionItem::_possibleRadiusChanged);
-
     (void) connect(this, &VisualMissionItem::coordinateChanged, this, &VisualMissionItem::entryCoordinateChanged);
     (void) connect(this, &VisualMissionItem::coordinateChanged, this, &VisualMissionItem::exitCoordinateChanged);
-
-    (void) connect(_missionItem.autoContinueFact(), &Fact::valueChanged, this,
-                   &SimpleMissionItem::_sendFriendlyEditAllowedChanged);
-    (void) connect(_missionItem.commandFact(), &Fact::valueChanged, this,
-                   &SimpleMissionItem::_sendFriendlyEditAllowedChanged);
-    (void) connect(_missionItem.frameFact(), &Fact::valueChanged, this,
-                   &SimpleMissionItem::_sendFriendlyEditAllowedChanged);
-
-    Fact *commandFact = _missionItem.commandFact();
-    (void) connect(commandFact, &Fact::valueChanged, this, &SimpleMissionItem::_setDefaultsForCommand);
-    (void) connect(commandFact, &Fact::valueChanged, this, &VisualMissionItem::commandNameChanged);
-    (void) connect(commandFact, &Fact::valueChanged, this, &VisualMissionItem::commandDescriptionChanged);
-    (void) connect(commandFact, &Fact::valueChanged, this, &VisualMissionItem::abbreviationChanged);
-    (void) connect(commandFact, &Fact::valueChanged, this, &VisualMissionItem::specifiesCoordinateChanged);
-    (void) connect(commandFact, &Fact::valueChanged, this, &VisualMissionItem::specifiesAltitudeOnlyChanged);
-    (void) connect(commandFact, &Fact::valueChanged, this, &VisualMissionItem::isStandaloneCoordinateChanged);
-    (void) connect(commandFact, &Fact::valueChanged, this, &VisualMissionItem::isLandCommandChanged);
-    (void) connect(commandFact, &Fact::valueChanged, this, &SimpleMissionItem::isLoiterItemChanged);
-    (void) connect(commandFact, &Fact::valueChanged, this, &SimpleMissionItem::showLoiterRadiusChanged);
 
     (void) connect(this, &SimpleMissionItem::commandChanged, this, &SimpleMissionItem::_rebuildFacts);
     (void) connect(this, &SimpleMissionItem::rawEditChanged, this, &SimpleMissionItem::_rebuildFacts);
     (void) connect(this, &VisualMissionItem::previousVTOLModeChanged, this, &SimpleMissionItem::_rebuildFacts);
 
     (void) connect(this, &SimpleMissionItem::commandChanged, this, &SimpleMissionItem::_signalIfVTOLTransitionCommand);
-    (void) connect(_missionItem.param1Fact(), &Fact::valueChanged, this,
-                   &SimpleMissionItem::_signalIfVTOLTransitionCommand);
-
-    (void) connect(commandFact, &Fact::valueChanged, this, &SimpleMissionItem::_sendCommandChanged);
 
     (void) connect(&_missionItem, &MissionItem::sequenceNumberChanged, this, &VisualMissionItem::sequenceNumberChanged);
     (void) connect(&_missionItem, &MissionItem::specifiedFlightSpeedChanged, this,
                    &VisualMissionItem::specifiedFlightSpeedChanged);
 
     if (_missionController) {
-        (void) connect(_missionController, &MissionController::plannedHomePositionChanged, this,
-                       &SimpleMissionItem::_amslEntryAltChanged);
-        (void) connect(_missionController, &MissionController::plannedHomePositionChanged, this,
-                       &SimpleMissionItem::_amslExitAltChanged);
+        (void) connect(_missionController, &MissionController::plannedHomePositionChanged, this, [this] {
+            _amslEntryAltChanged();
+            _amslExitAltChanged();
+        });
     }
+}
+
+void SimpleMissionItem::_fieldChanged(int field)
+{
+    switch (field) {
+    case MissionItem::FieldCommand:
+        _commandFactChanged();
+        break;
+    case MissionItem::FieldFrame:
+        _frameChanged();
+        break;
+    case MissionItem::FieldAutoContinue:
+        _sendFriendlyEditAllowedChanged();
+        break;
+    default:
+        _paramChanged(field - MissionItem::FieldParam1 + 1);
+        break;
+    }
+}
+
+void SimpleMissionItem::_paramChanged(int param)
+{
+    _setDirty();
+    switch (param) {
+    case 1:
+        _possibleAdditionalTimeDelayChanged();
+        _signalIfVTOLTransitionCommand();
+        break;
+    case 2:
+    case 3:
+        _possibleRadiusChanged();
+        break;
+    case 4:
+        _possibleVehicleYawChanged();
+        break;
+    case 5:
+    case 6:
+        _sendCoordinateChanged();
+        break;
+    case 7:
+        _amslEntryAltChanged();
+        break;
+    default:
+        break;
+    }
+}
+
+void SimpleMissionItem::_frameChanged()
+{
+    _setDirty();
+    _sendFriendlyEditAllowedChanged();
+}
+
+void SimpleMissionItem::_commandFactChanged()
+{
+    _setDirty();
+    _sendFriendlyEditAllowedChanged();
+    _setDefaultsForCommand();
+    emit commandNameChanged();
+    emit commandDescriptionChanged();
+    emit abbreviationChanged();
+    emit specifiesCoordinateChanged();
+    emit specifiesAltitudeOnlyChanged();
+    emit isStandaloneCoordinateChanged();
+    emit isLandCommandChanged();
+    emit isLoiterItemChanged();
+    emit showLoiterRadiusChanged();
+    _sendCommandChanged();
 }
 
 void SimpleMissionItem::_rebuildSections()
 {
     if (_cameraSection) {
         _cameraSection->deleteLater();
+        _cameraSection = nullptr;
     }
     if (_speedSection) {
         _speedSection->deleteLater();
+        _speedSection = nullptr;
     }
-    _cameraSection = new CameraSection(_masterController, this);
-    _speedSection = new SpeedSection(_masterController, this);
-    if (command() == MAV_CMD_NAV_WAYPOINT) {
+    _sectionsAvailable = command() == MAV_CMD_NAV_WAYPOINT;
+
+    emit cameraSectionChanged(nullptr);
+    emit speedSectionChanged(nullptr);
+    emit lastSequenceNumberChanged(lastSequenceNumber());
+}
+
+void SimpleMissionItem::_sections() const
+{
+    if (_cameraSection) {
+        return;
+    }
+    auto *self = const_cast<SimpleMissionItem *>(this);
+    _cameraSection = new CameraSection(_masterController, self);
+    _speedSection = new SpeedSection(_masterController, self);
+    if (_sectionsAvailable) {
         _cameraSection->setAvailable(true);
         _speedSection->setAvailable(true);
+        // What the flight status showed in them, had they been there.
+        if (!std::isnan(_statusSpeed) && !_speedSection->specifyFlightSpeed()
+            && !fuzzyCompareDoubles(_speedSection->flightSpeedValue(), _statusSpeed)) {
+            _speedSection->flightSpeed()->setRawValue(_statusSpeed);
+        }
+        if (!std::isnan(_statusGimbalYaw)) {
+            _cameraSection->gimbalYaw()->setRawValue(_statusGimbalYaw);
+        }
+        if (!std::isnan(_statusGimbalPitch)) {
+            _cameraSection->gimbalPitch()->setRawValue(_statusGimbalPitch);
+        }
     }
 
-    (void) connect(_cameraSection, &Section::dirtyChanged, this, &SimpleMissionItem::_sectionDirtyChanged);
-    (void) connect(_cameraSection, &Section::itemCountChanged, this, &SimpleMissionItem::_updateLastSequenceNumber);
-    (void) connect(_cameraSection, &Section::availableChanged, this, &VisualMissionItem::specifiedGimbalYawChanged);
-    (void) connect(_cameraSection, &Section::availableChanged, this, &VisualMissionItem::specifiedGimbalPitchChanged);
-    (void) connect(_cameraSection, &CameraSection::specifiedGimbalPitchChanged, this,
+    (void) connect(_cameraSection, &Section::dirtyChanged, self, &SimpleMissionItem::_sectionDirtyChanged);
+    (void) connect(_cameraSection, &Section::itemCountChanged, self, &SimpleMissionItem::_updateLastSequenceNumber);
+    (void) connect(_cameraSection, &Section::availableChanged, self, &VisualMissionItem::specifiedGimbalYawChanged);
+    (void) connect(_cameraSection, &Section::availableChanged, self, &VisualMissionItem::specifiedGimbalPitchChanged);
+    (void) connect(_cameraSection, &CameraSection::specifiedGimbalPitchChanged, self,
                    &VisualMissionItem::specifiedGimbalPitchChanged);
-    (void) connect(_cameraSection, &CameraSection::specifiedGimbalYawChanged, this,
+    (void) connect(_cameraSection, &CameraSection::specifiedGimbalYawChanged, self,
                    &VisualMissionItem::specifiedGimbalYawChanged);
 
-    (void) connect(_speedSection, &Section::dirtyChanged, this, &SimpleMissionItem::_sectionDirtyChanged);
-    (void) connect(_speedSection, &Section::itemCountChanged, this, &SimpleMissionItem::_updateLastSequenceNumber);
-    (void) connect(_speedSection, &SpeedSection::specifiedFlightSpeedChanged, this,
+    (void) connect(_speedSection, &Section::dirtyChanged, self, &SimpleMissionItem::_sectionDirtyChanged);
+    (void) connect(_speedSection, &Section::itemCountChanged, self, &SimpleMissionItem::_updateLastSequenceNumber);
+    (void) connect(_speedSection, &SpeedSection::specifiedFlightSpeedChanged, self,
                    &VisualMissionItem::specifiedFlightSpeedChanged);
-
-    emit cameraSectionChanged(_cameraSection);
-    emit speedSectionChanged(_speedSection);
-    emit lastSequenceNumberChanged(lastSequenceNumber());
 }
 
 QObject *SimpleMissionItem::speedSectionObject() const
 {
-    return _speedSection;
+    return speedSection();
 }
 
 QObject *SimpleMissionItem::cameraSectionObject() const
 {
-    return _cameraSection;
+    return cameraSection();
 }
 
 QString SimpleMissionItem::category() const
@@ -452,12 +503,16 @@ void SimpleMissionItem::setMapCenterHintForCommandChange(const QGeoCoordinate &m
 
 void SimpleMissionItem::scanForSectionItems(QmlObjectListModel *visualItems, int scanIndex)
 {
-    if (_cameraSection && _cameraSection->available()) {
-        (void) _cameraSection->scanForSection(visualItems, scanIndex);
+    // Only commands without a coordinate of their own go into sections: anything else behind the
+    // item leaves them as they are, unmade.
+    const auto *next = scanIndex < visualItems->count() ? qobject_cast<const SimpleMissionItem *>(visualItems->get(scanIndex))
+                                                        : nullptr;
+    if (!_sectionsAvailable || !next || next->specifiesCoordinate()) {
+        return;
     }
-    if (_speedSection && _speedSection->available()) {
-        (void) _speedSection->scanForSection(visualItems, scanIndex);
-    }
+    _sections();
+    (void) _cameraSection->scanForSection(visualItems, scanIndex);
+    (void) _speedSection->scanForSection(visualItems, scanIndex);
 }
 
 bool SimpleMissionItem::isLandCommand() const
@@ -590,6 +645,9 @@ double SimpleMissionItem::specifiedVehicleYaw() const
 void SimpleMissionItem::setMissionFlightStatus(const MissionFlightStatusRecord &status)
 {
     VisualMissionItem::setMissionFlightStatus(status);
+    _statusSpeed = status.vehicleSpeed;
+    _statusGimbalYaw = status.gimbalYaw;
+    _statusGimbalPitch = status.gimbalPitch;
     // The sections show the values in force where they do not set their own.
     if (_speedSection && _speedSection->available() && !_speedSection->specifyFlightSpeed()
         && !fuzzyCompareDoubles(_speedSection->flightSpeedValue(), status.vehicleSpeed)) {
@@ -998,31 +1056,38 @@ QmlObjectListModel *SimpleMissionItem::_listFor(FactKind kind, bool advanced) co
 void SimpleMissionItem::_setupParamFact(int param, const MissionCmdParamInfo *info, FactKind kind)
 {
     Fact *fact = _missionItem.paramFact(param);
-    FactMetaData &metaData = _paramMetaData.at(size_t(param - 1));
-    renameFact(*fact, info->label(), metaData);
-    metaData = FactMetaData(FactMetaData::valueTypeDouble);
-    metaData.setDecimalPlaces(info->decimalPlaces());
-    if (kind == FactKind::Combobox) {
-        metaData.setEnumInfo(info->enumStrings(), info->enumValues());
-    }
-    metaData.setRawUnits(info->units());
-    metaData.setRawDefaultValue(info->defaultValue());
-    metaData.setRawMin(info->min());
-    metaData.setRawMax(info->max());
-    if (!std::isnan(info->userMin())) {
-        metaData.setRawUserMin(info->userMin());
-    }
-    if (!std::isnan(info->userMax())) {
-        metaData.setRawUserMax(info->userMax());
-    }
-    fact->setMetaData(&metaData);
+    renameFact(*fact, info->label());
+    fact->setMetaData(info->factMetaData(kind == FactKind::Combobox));
     _listFor(kind, info->advanced())->append(fact);
+}
+
+void SimpleMissionItem::_editorLists() const
+{
+    if (_textFieldFacts) {
+        return;
+    }
+    auto *self = const_cast<SimpleMissionItem *>(this);
+    self->_initRawFactMetaData();
+    _textFieldFacts = new QmlObjectListModel(self);
+    _textFieldFactsAdvanced = new QmlObjectListModel(self);
+    _nanFacts = new QmlObjectListModel(self);
+    _nanFactsAdvanced = new QmlObjectListModel(self);
+    _comboboxFacts = new QmlObjectListModel(self);
+    _comboboxFactsAdvanced = new QmlObjectListModel(self);
+    // Labelling re-announces values that did not change, from inside a property read: nothing
+    // that follows the item is told, as nothing watched these facts before the lists were asked for.
+    std::array<std::unique_ptr<QSignalBlocker>, 7> blockers;
+    for (int param = 1; param <= 7; ++param) {
+        blockers.at(size_t(param - 1)) = std::make_unique<QSignalBlocker>(self->_missionItem.paramFact(param));
+    }
+    self->_rebuildFacts();
 }
 
 void SimpleMissionItem::_rebuildFacts()
 {
-    for (FactMetaData &metaData : _paramMetaData) {
-        metaData = FactMetaData(FactMetaData::valueTypeDouble);
+    // Nothing to label before an editor asked for the lists; _editorLists() builds them then.
+    if (!_textFieldFacts) {
+        return;
     }
 
     _rebuildTextFieldFacts();
@@ -1086,7 +1151,7 @@ void SimpleMissionItem::_rebuildTextFieldFacts()
         FactMetaData *defaultParam = sharedMetaData().defaultParam;
         for (int param = 1; param <= 7; ++param) {
             Fact *fact = _missionItem.paramFact(param);
-            renameFact(*fact, rawNames.at(param - 1), _paramMetaData.at(size_t(param - 1)));
+            renameFact(*fact, rawNames.at(param - 1));
             fact->setMetaData(defaultParam);
             _textFieldFacts->append(fact);
         }

@@ -7,7 +7,7 @@
 
 #include <QtPositioning/QGeoCoordinate>
 
-#include <array>
+#include <limits>
 
 class CameraSection;
 class MissionCommandUIInfo;
@@ -68,17 +68,21 @@ public:
     double loiterRadius() const;
     void setLoiterRadius(double radius);
 
-    CameraSection *cameraSection() const { return _cameraSection; }
-    SpeedSection *speedSection() const { return _speedSection; }
+    // Made on first use (an editor, or a command behind the item for them to take): until then the
+    // item behaves as with sections that specify nothing.
+    CameraSection *cameraSection() const { return _sections(), _cameraSection; }
+    SpeedSection *speedSection() const { return _sections(), _speedSection; }
     MissionItem &missionItem() { return _missionItem; }
     const MissionItem &missionItem() const { return _missionItem; }
 
-    QmlObjectListModel *comboboxFacts() const { return _comboboxFacts; }
-    QmlObjectListModel *comboboxFactsAdvanced() const { return _comboboxFactsAdvanced; }
-    QmlObjectListModel *textFieldFacts() const { return _textFieldFacts; }
-    QmlObjectListModel *textFieldFactsAdvanced() const { return _textFieldFactsAdvanced; }
-    QmlObjectListModel *nanFacts() const { return _nanFacts; }
-    QmlObjectListModel *nanFactsAdvanced() const { return _nanFactsAdvanced; }
+    // The editor's lists are made when an editor first asks for them: a plan of thousands of items
+    // has few of them open.
+    QmlObjectListModel *comboboxFacts() const { return _editorLists(), _comboboxFacts; }
+    QmlObjectListModel *comboboxFactsAdvanced() const { return _editorLists(), _comboboxFactsAdvanced; }
+    QmlObjectListModel *textFieldFacts() const { return _editorLists(), _textFieldFacts; }
+    QmlObjectListModel *textFieldFactsAdvanced() const { return _editorLists(), _textFieldFactsAdvanced; }
+    QmlObjectListModel *nanFacts() const { return _editorLists(), _nanFacts; }
+    QmlObjectListModel *nanFactsAdvanced() const { return _editorLists(), _nanFactsAdvanced; }
 
     // The map centre the editor saw before a command change: where an item that had no
     // coordinate is placed.
@@ -140,6 +144,7 @@ signals:
 protected:
     // Sections are rebuilt, not edited: a command change drops their settings.
     void _rebuildSections();
+    void _sections() const;
 
 protected slots:
     void _setDirty();
@@ -165,10 +170,16 @@ private:
     enum class FactKind { TextField, Combobox, Nan };
 
     void _initMetaData();
+    void _initRawFactMetaData();
     void _connectItemSignals();
+    void _fieldChanged(int field);
+    void _paramChanged(int param);
+    void _frameChanged();
+    void _commandFactChanged();
     MissionCommandUIInfo *_uiInfo() const;
     MissionCommandUIInfo *_uiInfo(int command) const;
     void _setupParamFact(int param, const MissionCmdParamInfo *info, FactKind kind);
+    void _editorLists() const;
     QmlObjectListModel *_listFor(FactKind kind, bool advanced) const;
     void _setAltitudeFromRaw();
     QObject *speedSectionObject() const;
@@ -181,16 +192,22 @@ private:
     bool _settingCoordinate = false;
     bool _signalsConnected = false;
     QGeoCoordinate _mapCenterHint;
-    SpeedSection *_speedSection = nullptr;
-    CameraSection *_cameraSection = nullptr;
+    mutable SpeedSection *_speedSection = nullptr;
+    mutable CameraSection *_cameraSection = nullptr;
+    // Whether the sections as last rebuilt are offered: fixed then, like the sections' own flag.
+    bool _sectionsAvailable = false;
+    // The speed and gimbal in force here from the last flight status, for sections made later.
+    double _statusSpeed = std::numeric_limits<double>::quiet_NaN();
+    double _statusGimbalYaw = std::numeric_limits<double>::quiet_NaN();
+    double _statusGimbalPitch = std::numeric_limits<double>::quiet_NaN();
     int _altitudeFrame;
     Fact _altitudeFact;
     Fact _amslAltAboveTerrainFact;
-    QmlObjectListModel *_textFieldFacts = nullptr;
-    QmlObjectListModel *_textFieldFactsAdvanced = nullptr;
-    QmlObjectListModel *_nanFacts = nullptr;
-    QmlObjectListModel *_nanFactsAdvanced = nullptr;
-    QmlObjectListModel *_comboboxFacts = nullptr;
-    QmlObjectListModel *_comboboxFactsAdvanced = nullptr;
-    std::array<FactMetaData, 7> _paramMetaData;
+    // Null until _editorLists() makes them.
+    mutable QmlObjectListModel *_textFieldFacts = nullptr;
+    mutable QmlObjectListModel *_textFieldFactsAdvanced = nullptr;
+    mutable QmlObjectListModel *_nanFacts = nullptr;
+    mutable QmlObjectListModel *_nanFactsAdvanced = nullptr;
+    mutable QmlObjectListModel *_comboboxFacts = nullptr;
+    mutable QmlObjectListModel *_comboboxFactsAdvanced = nullptr;
 };

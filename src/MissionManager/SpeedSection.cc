@@ -28,7 +28,7 @@ QMap<QString, FactMetaData *> &speedSectionMetaData()
 
 SpeedSection::SpeedSection(PlanMasterController *masterController, QObject *parent)
     : Section(masterController, parent)
-    , _flightSpeedFact(0, kFlightSpeedName, FactMetaData::valueTypeDouble)
+    , _flightSpeedFact(0, kFlightSpeedName, FactMetaData::valueTypeDouble, Fact::SharedDefault())
 {
     QMap<QString, FactMetaData *> &metaData = speedSectionMetaData();
     if (metaData.isEmpty()) {

@@ -28,7 +28,6 @@ VisualMissionItem::VisualMissionItem(PlanMasterController *masterController, boo
     : QObject(masterController)
     , _flyView(flyView)
     , _masterController(masterController)
-    , _childItems(new QmlObjectListModel(this))
 {
     if (_masterController) {
         _missionController = _masterController->missionController();
@@ -41,14 +40,25 @@ VisualMissionItem::VisualMissionItem(PlanMasterController *masterController, boo
     if (vehicleType == MAV_TYPE_SURFACE_BOAT || vehicleType == MAV_TYPE_SUBMARINE) {
         return;
     }
-    _updateTerrainTimer = new OBKTimer(this);
-    _updateTerrainTimer->setSingleShot(true);
-    _updateTerrainTimer->setInterval(kTerrainUpdateDelayMs);
-    (void) connect(_updateTerrainTimer, &OBKTimer::timeout, this, &VisualMissionItem::_reallyUpdateTerrainAltitude);
     (void) connect(this, &VisualMissionItem::coordinateChanged, this, &VisualMissionItem::_updateTerrainAltitude);
 }
 
 VisualMissionItem::~VisualMissionItem() = default;
+
+QmlObjectListModel *VisualMissionItem::childItems() const
+{
+    if (!_childItems) {
+        _childItems = new QmlObjectListModel(const_cast<VisualMissionItem *>(this));
+    }
+    return _childItems;
+}
+
+void VisualMissionItem::clearChildItems()
+{
+    if (_childItems) {
+        _childItems->clear();
+    }
+}
 
 void VisualMissionItem::setIsCurrentItem(bool isCurrentItem)
 {
@@ -204,6 +214,12 @@ void VisualMissionItem::_updateTerrainAltitude()
         emit terrainQueryFailedChanged(false);
     }
     if (!_flyView && specifiesCoordinate() && position.isValid()) {
+        if (!_updateTerrainTimer) {
+            _updateTerrainTimer = new OBKTimer(this);
+            _updateTerrainTimer->setSingleShot(true);
+            _updateTerrainTimer->setInterval(kTerrainUpdateDelayMs);
+            (void) connect(_updateTerrainTimer, &OBKTimer::timeout, this, &VisualMissionItem::_reallyUpdateTerrainAltitude);
+        }
         _updateTerrainTimer->start();
     }
 }

@@ -144,7 +144,10 @@ public:
     MissionController *missionController() const { return _missionController; }
     Vehicle *controllerVehicle() const { return _controllerVehicle; }
     VisualMissionItem *parentItem() const { return _parentItem; }
-    QmlObjectListModel *childItems() const { return _childItems; }
+    // Made on first use: only items with commands under them have children.
+    QmlObjectListModel *childItems() const;
+    // Empties the children without making the list.
+    void clearChildItems();
     double altDifference() const { return _altDifference; }
     double altPercent() const { return _altPercent; }
     double terrainPercent() const { return _terrainPercent; }
@@ -251,9 +254,10 @@ protected:
     Vehicle *_controllerVehicle = nullptr;
     VisualMissionItem *_parentItem = nullptr;
     OBKGeoBoundingCube _boundingCube;
-    QmlObjectListModel *_childItems = nullptr;
+    mutable QmlObjectListModel *_childItems = nullptr;
 
 private:
+    // Made by the first move that asks for terrain; boats and submarines never make it.
     OBKTimer *_updateTerrainTimer = nullptr;
     TerrainAtCoordinateQuery *_currentTerrainAtCoordinateQuery = nullptr;
     double _lastLatTerrainQuery = 0;

@@ -28,6 +28,7 @@ private slots:
     void clamp();
     void labelFallback();
     void copyHasNoMetaData();
+    void sharedDefaultMetaData();
     void rebootMessages_data();
     void rebootMessages();
 };
@@ -277,6 +278,29 @@ void FactTest::copyHasNoMetaData()
     QCOMPARE(copy.rawValue(), QVariant(9));
     QTest::ignoreMessage(QtWarningMsg, "Meta data pointer missing \"source\"");
     QCOMPARE(copy.decimalPlaces(), 3);
+}
+
+// Facts made on the shared default metadata hold no copy of their own, and an assignment onto
+// one never writes into what the others read.
+void FactTest::sharedDefaultMetaData()
+{
+    Fact first(1, QStringLiteral("first"), FactMetaData::valueTypeDouble, Fact::SharedDefault());
+    Fact second(2, QStringLiteral("second"), FactMetaData::valueTypeDouble, Fact::SharedDefault());
+    Fact integer(3, QStringLiteral("integer"), FactMetaData::valueTypeInt32, Fact::SharedDefault());
+    QCOMPARE(first.metaData(), second.metaData());
+    QCOMPARE(integer.metaData()->type(), FactMetaData::valueTypeInt32);
+    first.setRawValue(2.5);
+    QCOMPARE(first.rawValue().toDouble(), 2.5);
+
+    Fact labelled(4, QStringLiteral("labelled"), FactMetaData::valueTypeDouble);
+    labelled.metaData()->setRawUnits(QStringLiteral("m"));
+    labelled.setRawValue(7.0);
+    first = labelled;
+    QCOMPARE(first.name(), QStringLiteral("labelled"));
+    QCOMPARE(first.metaData()->rawUnits(), QStringLiteral("m"));
+    QVERIFY(first.metaData() != labelled.metaData());
+    QVERIFY(second.metaData()->rawUnits().isEmpty());
+    QVERIFY(Fact(5, QStringLiteral("later"), FactMetaData::valueTypeDouble, Fact::SharedDefault()).metaData()->rawUnits().isEmpty());
 }
 
 void FactTest::rebootMessages_data()

@@ -70,6 +70,7 @@ private slots:
     void friendlyEditForbidden();
     void rebuildKeepsItemClean();
     void flightStatusFillsSections();
+    void editorsShareCommandMetaData();
     void newAltitude_data();
     void newAltitude();
     void loiterRadiusShown_data();
@@ -594,6 +595,56 @@ void SimpleMissionItemTest::rebuildKeepsItemClean()
                 + item.nanFactsAdvanced()->count() + item.comboboxFacts()->count()
                 + item.comboboxFactsAdvanced()->count()
             > 0);
+}
+
+// Items of one command label their editors' facts from one metadata object, not a copy each;
+// another command's fields have their own.
+void SimpleMissionItemTest::editorsShareCommandMetaData()
+{
+    PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    const auto loaded = [&plan](int command, double latitude) {
+        auto item = std::make_unique<SimpleMissionItem>(&plan, false, true);
+        const QJsonObject json{{"type", "SimpleItem"}, {"command", command}, {"frame", 3}, {"autoContinue", true},
+                               {"doJumpId", 1}, {"params", QJsonArray{3, 0, 25, 0, latitude, 8.5, 40}}};
+        QString error;
+        return item->load(json, 1, error) ? std::move(item) : nullptr;
+    };
+    const auto first = loaded(MAV_CMD_NAV_WAYPOINT, 47.1);
+    const auto second = loaded(MAV_CMD_NAV_WAYPOINT, 47.2);
+    const auto loiter = loaded(MAV_CMD_NAV_LOITER_TIME, 47.3);
+    QVERIFY(first && second && loiter);
+
+    // Every fact the editor shows, in the editor's order.
+    const auto editorFacts = [](SimpleMissionItem *item) {
+        QList<Fact *> facts;
+        for (QmlObjectListModel *list : {item->textFieldFacts(), item->textFieldFactsAdvanced(), item->nanFacts(),
+                                         item->nanFactsAdvanced(), item->comboboxFacts(), item->comboboxFactsAdvanced()}) {
+            for (int row = 0; row < list->count(); ++row) {
+                facts.append(list->value<Fact *>(row));
+            }
+        }
+        return facts;
+    };
+    const QList<Fact *> firstFacts = editorFacts(first.get());
+    const QList<Fact *> secondFacts = editorFacts(second.get());
+    QVERIFY(!firstFacts.isEmpty());
+    QCOMPARE(secondFacts.count(), firstFacts.count());
+    for (qsizetype row = 0; row < firstFacts.count(); ++row) {
+        QVERIFY(firstFacts.at(row) != secondFacts.at(row));
+        QCOMPARE(firstFacts.at(row)->name(), secondFacts.at(row)->name());
+        QCOMPARE(firstFacts.at(row)->metaData(), secondFacts.at(row)->metaData());
+    }
+    // Each keeps its own value.
+    QCOMPARE(first->missionItem().param1(), 3.0);
+    QCOMPARE(first->coordinate().latitude(), 47.1);
+    QCOMPARE(second->coordinate().latitude(), 47.2);
+
+    const QList<Fact *> loiterFacts = editorFacts(loiter.get());
+    QVERIFY(!loiterFacts.isEmpty());
+    for (const Fact *fact : loiterFacts) {
+        QVERIFY(!firstFacts.contains(fact));
+        QVERIFY(fact->metaData() != firstFacts.first()->metaData());
+    }
 }
 
 void SimpleMissionItemTest::flightStatusFillsSections()

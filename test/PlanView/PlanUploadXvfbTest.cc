@@ -8,6 +8,7 @@
 #include "MissionManager/PlanMasterController.h"
 #include "MissionManager/SimpleMissionItem.h"
 #include "MissionManager/VisualMissionItem.h"
+#include "QmlControls/OBKFileDialogController.h"
 #include "QmlControls/QmlObjectListModel.h"
 #include "Settings/AppSettings.h"
 #include "Settings/SettingsManager.h"
@@ -15,8 +16,11 @@
 
 #include "mavlink_enums.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QTemporaryDir>
 #include <QtPositioning/QGeoCoordinate>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -78,8 +82,11 @@ private slots:
     void downloadAsksWhilePatternsUnsaved();
     void flyViewDrawsVehiclesMission_data();
     void flyViewDrawsVehiclesMission();
+    void bigPlanOpened();
 
 private:
+    // A 10,000-item plan opened from its file in the Plan view: minutes on a busy machine.
+    static constexpr int kBigPlanMs = 600000;
     static constexpr const char *envFlag = "OBK_PLAN_UPLOAD_ON_DISPLAY";
 
     // The scripted PX4 quadcopter with its parameters and `missions` as its mission server's set-up,
@@ -436,6 +443,57 @@ void PlanUploadXvfbTest::flyViewDrawsVehiclesMission()
     QVERIFY2(currentAt().first().distanceTo(points[2]) < 0.5, qPrintable(currentAt().first().toString()));
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
     screenshot(QStringLiteral("fly-view-current-item-") + QString::fromLatin1(QTest::currentDataTag()).toLower());
+}
+
+// A plan of 10,000 waypoints opened from its file by clicks (Plan view > Open) with the vehicle
+// connected: every item shown, the upload offered.
+void PlanUploadXvfbTest::bigPlanOpened()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QVERIFY(openWindow());
+    QVERIFY(connectPx4());
+    QVERIFY(openPlanView());
+
+    // A takeoff and 9,999 waypoints on a grid 30 m apart round the test's place, made here.
+    constexpr int kItems = 10000;
+    const QGeoCoordinate centre(kLatitude, kLongitude);
+    QJsonArray items;
+    for (int i = 0; i < kItems; ++i) {
+        const QGeoCoordinate at = centre.atDistanceAndAzimuth((i % 100) * 30.0, 90).atDistanceAndAzimuth((i / 100) * 30.0, 0);
+        const int command = i == 0 ? int(MAV_CMD_NAV_TAKEOFF) : int(MAV_CMD_NAV_WAYPOINT);
+        items.append(QJsonObject{{"type", "SimpleItem"}, {"autoContinue", true}, {"command", command}, {"frame", 3},
+                                 {"doJumpId", i + 1}, {"AltitudeMode", 1}, {"Altitude", 40}, {"AMSLAltAboveTerrain", QJsonValue()},
+                                 {"params", QJsonArray{0, 0, 0, QJsonValue(), at.latitude(), at.longitude(), 40}}});
+    }
+    const QJsonObject mission{{"version", 2}, {"firmwareType", int(MAV_AUTOPILOT_PX4)}, {"vehicleType", int(MAV_TYPE_QUADROTOR)},
+                              {"cruiseSpeed", 15}, {"hoverSpeed", 5}, {"globalPlanAltitudeMode", 1}, {"items", items},
+                              {"plannedHomePosition", QJsonArray{kLatitude, kLongitude, 584}}};
+    const QJsonObject plan{{"fileType", "Plan"}, {"version", 1}, {"groundStation", "Orbisk"}, {"mission", mission},
+                           {"geoFence", QJsonObject{{"version", 2}, {"circles", QJsonArray()}, {"polygons", QJsonArray()}}},
+                           {"rallyPoints", QJsonObject{{"version", 2}, {"points", QJsonArray()}}}};
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("big.plan"));
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QVERIFY(out.write(QJsonDocument(plan).toJson()) > 0);
+    }
+
+    OBKFileDialogController::setTestNextFile(file);
+    QVERIFY(clickShown(QStringLiteral("planToolbar_open")));
+    QTRY_COMPARE_WITH_TIMEOUT(missionController()->visualItems()->count(), kItems + 1, kBigPlanMs);
+    QCOMPARE(planMasterController()->currentPlanFile(), file);
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kBigPlanMs));
+    const QList<Step> planned = planSteps();
+    QCOMPARE(planned.size(), kItems);
+    screenshot(QStringLiteral("big-plan-opened"));
+
+    // Ready to go up: the upload is offered for the opened plan.
+    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("planToolbar_upload"))->isEnabled(), kWaitMs);
+    QVERIFY(planMasterController()->dirtyForUpload());
 }
 
 OBK_REGISTER_TEST(PlanUploadXvfbTest);

@@ -995,13 +995,12 @@ void PlanViewXvfbTest::longPlanTreeScrolledToEnd()
     }
     mission->setCurrentPlanViewSeqNum(1, true);
     const QString lastName = QStringLiteral("missionItemEditor_%1").arg(kItems - 1);
-    QTRY_VERIFY_WITH_TIMEOUT(find(lastName), kWaitMs);
     auto *tree = find(QStringLiteral("planTreeView"));
     QVERIFY(tree);
-    QQuickItem *last = find(lastName);
-    // Rows far below the view are not drawn until they come near it.
+    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("missionItemEditor_1")), kWaitMs);
+    // Rows far below the view get no editor until they come near it.
     QTRY_VERIFY_WITH_TIMEOUT(tree->property("contentHeight").toDouble() > 10 * tree->height(), kWaitMs);
-    QVERIFY(!last->isVisible());
+    QVERIFY(!find(lastName));
 
     // The operator turns the wheel over the tree until it stops at its end.
     const QPointF over = tree->mapToScene(QPointF(tree->width() / 2, tree->height() / 2));
@@ -1023,7 +1022,7 @@ void PlanViewXvfbTest::longPlanTreeScrolledToEnd()
     // The last row is drawn there, and a click makes its item current with the row in view.
     QVERIFY(clickShown(lastName));
     QTRY_COMPARE_WITH_TIMEOUT(mission->currentPlanViewSeqNum(), kItems - 1, kWaitMs);
-    last = find(lastName);
+    QQuickItem *last = find(lastName);
     const QRectF view = tree->mapRectToScene(QRectF(0, 0, tree->width(), tree->height()));
     QTRY_VERIFY_WITH_TIMEOUT(last->isVisible()
                                  && view.intersects(last->mapRectToScene(QRectF(0, 0, last->width(), last->height()))),
