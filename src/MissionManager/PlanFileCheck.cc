@@ -150,7 +150,9 @@ public:
                         .arg(PlanFileCheck::maxShapeVertices);
             return false;
         }
-        if (vertices.size() < minimum) {
+        // An empty shape is one not drawn yet, as this program saves a pattern or fence the
+        // operator has still to draw; one or two vertices make no area (or line) at all.
+        if (!vertices.isEmpty() && vertices.size() < minimum) {
             error = minimum == 3 ? tr("%1 has %2 vertices; a polygon needs at least 3.").arg(label).arg(vertices.size())
                                  : tr("%1 has %2 vertices; a line needs at least 2.").arg(label).arg(vertices.size());
             return false;

@@ -1,3 +1,4 @@
+#include "common/AppMessageRecorder.h"
 #include "common/OBKTestMain.h"
 
 #include "MissionManager/CorridorScanComplexItem.h"
@@ -201,8 +202,9 @@ void PlanRoundTripTest::savedAsBefore()
     QVERIFY(writeAll(inputPath, input));
 
     auto opened = planView();
+    AppMessageRecorder messages;
     opened->loadFromFile(inputPath);
-    QVERIFY(opened->missionController()->visualItems()->count() > 1);
+    QVERIFY2(opened->missionController()->visualItems()->count() > 1, qPrintable(messages.texts().join(QLatin1Char('\n'))));
     const QString savedPath = _dir.filePath(name + QStringLiteral(".saved.plan"));
     QVERIFY(opened->saveToFile(savedPath));
     const QByteArray saved = readAll(savedPath);

@@ -386,7 +386,8 @@ void PlanReadingXvfbTest::itemAfterLandingIsFlaggedNotFlown()
     auto *after = qobject_cast<VisualMissionItem *>(mission->visualItems()->get(3));
     QVERIFY(after && after->isSimpleItem());
     const QString editor = QStringLiteral("missionItemEditor_%1").arg(after->sequenceNumber());
-    QVERIFY(scrollTo(editor));
+    // The new item's editor is made once its row is placed near the panel's view.
+    QTRY_VERIFY_WITH_TIMEOUT(scrollTo(editor), kWaitMs);
     QQuickItem *flag = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((flag = XvfbRun::findVisible(find(editor), QStringLiteral("missionItemEditorUnreachable"))), kWaitMs);
     QCOMPARE(flag->property("text").toString(),
