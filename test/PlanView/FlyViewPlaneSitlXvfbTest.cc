@@ -132,9 +132,9 @@ void FlyViewPlaneSitlXvfbTest::landingPatternPlan()
     QTRY_VERIFY_WITH_TIMEOUT(mission->plannedHomePosition().isValid(), kWaitMs);
     QVERIFY(clickShown(QStringLiteral("planAction_takeoff")));
     QTRY_COMPARE_WITH_TIMEOUT(mission->visualItems()->count(), 2, kWaitMs);
-    if (QQuickItem *done = find(QStringLiteral("takeoffWizardDone")); done && done->isVisible()) {
-        QVERIFY(clickShown(QStringLiteral("takeoffWizardDone")));
-    }
+    // A plane's takeoff and landing wait for the operator's Done in their editors, which the
+    // panel makes once their rows are placed (clickShown waits for them).
+    QVERIFY(clickShown(QStringLiteral("takeoffWizardDone")));
     QTRY_VERIFY(find(QStringLiteral("planAction_waypoint"))->isEnabled());
     QVERIFY(clickShown(QStringLiteral("planAction_waypoint")));
     const QGeoCoordinate waypoint = clickMap(planMap, 200, -150);
@@ -144,9 +144,7 @@ void FlyViewPlaneSitlXvfbTest::landingPatternPlan()
     QTRY_COMPARE_WITH_TIMEOUT(mission->visualItems()->count(), 4, kWaitMs);
     auto *planned = qobject_cast<FixedWingLandingComplexItem *>(mission->visualItems()->get(3));
     QVERIFY(planned);
-    if (QQuickItem *done = find(QStringLiteral("landingWizardDone")); done && done->isVisible()) {
-        QVERIFY(clickShown(QStringLiteral("landingWizardDone")));
-    }
+    QVERIFY(clickShown(QStringLiteral("landingWizardDone")));
     const QGeoCoordinate loiter = planned->finalApproachCoordinate();
     const QGeoCoordinate landing = planned->landingCoordinate();
     QVERIFY(clickShown(QStringLiteral("planToolbar_upload")));
