@@ -172,7 +172,7 @@ Item {
             labelsVisible: false
         }
         LineSeries { id: _terrain; axisX: _x; axisY: _y; color: "green"; width: 2 }
-        LineSeries { id: _flight; axisX: _x; axisY: _y; color: _palette.mapMissionTrajectory; width: 2 }
+        LineSeries { id: _flight; objectName: "terrainStatusFlightLine"; axisX: _x; axisY: _y; color: _palette.mapMissionTrajectory; width: 2 }
         LineSeries { id: _missing; axisX: _x; axisY: _y; color: "grey"; width: 2 }
         LineSeries { id: _collision; axisX: _x; axisY: _y; color: "red"; width: 3 }
     }
