@@ -13,6 +13,8 @@ Item {
     // The chart's axes, for the window tests that read their ticks.
     readonly property var distanceAxis: _x
     readonly property var heightAxis: _y
+    // The planned flight's line, for the window tests that read its points.
+    readonly property var flightLine: _flight
     // True while an item is dragged on the map: the strip then stands still and catches up once
     // the drag ends. Moving its ~1,000 markers and repainting the chart on every step of the
     // pointer cost more than the drag itself.
@@ -172,7 +174,7 @@ Item {
             labelsVisible: false
         }
         LineSeries { id: _terrain; axisX: _x; axisY: _y; color: "green"; width: 2 }
-        LineSeries { id: _flight; objectName: "terrainStatusFlightLine"; axisX: _x; axisY: _y; color: _palette.mapMissionTrajectory; width: 2 }
+        LineSeries { id: _flight; axisX: _x; axisY: _y; color: _palette.mapMissionTrajectory; width: 2 }
         LineSeries { id: _missing; axisX: _x; axisY: _y; color: "grey"; width: 2 }
         LineSeries { id: _collision; axisX: _x; axisY: _y; color: "red"; width: 3 }
     }
