@@ -42,7 +42,10 @@ ColumnLayout {
                   : !root.missionItem.launchCoordinate.isValid
                     ? (root.missionItem.launchTakeoffAtSameLocation ? qsTr("Click in map to set planned Takeoff location.")
                                                                     : qsTr("Click in map to set planned Launch location."))
-                    : qsTr("Adjust the launch and takeoff points by dragging them on the map.")
+                    // Where the takeoff happens at the launch point there is one marker, and
+                    // dragging it moves both.
+                    : (root.missionItem.launchTakeoffAtSameLocation ? qsTr("Adjust the launch point by dragging the takeoff on the map: the takeoff happens there.")
+                                                                    : qsTr("Adjust the launch and takeoff points by dragging them on the map."))
         }
         OBKButton {
             objectName: "takeoffWizardDone"

@@ -29,6 +29,14 @@ Item {
 
     function _round8(value) { return Math.round(value * 1e8) / 1e8 }
 
+    // The map gives a place without height: the launch keeps its own, as the home marker's drag
+    // does, until the terrain there is known. Without it every height relative to home is unknown
+    // and the height profile draws no line.
+    function _moveLaunch(c) {
+        c.altitude = root.missionItem.launchCoordinate.altitude
+        root.missionItem.launchCoordinate = c
+    }
+
     function _dragTo(handle, mouseArea, mouse, pressed, setter) {
         const anchor = mouseArea.mapToItem(root.map, mouse.x - pressed.x + handle.anchorPoint.x,
                                            mouse.y - pressed.y + handle.anchorPoint.y)
@@ -84,7 +92,7 @@ Item {
                 onPressed: (mouse) => { _pressed = Qt.point(mouse.x, mouse.y); _moved = false }
                 onPositionChanged: (mouse) => {
                     _moved = true
-                    root._dragTo(_launch, this, mouse, _pressed, (c) => root.missionItem.launchCoordinate = c)
+                    root._dragTo(_launch, this, mouse, _pressed, (c) => root._moveLaunch(c))
                 }
             }
         }
@@ -120,7 +128,7 @@ Item {
                             c.altitude = root.missionItem.coordinate.altitude
                             root.missionItem.coordinate = c
                         } else {
-                            root.missionItem.launchCoordinate = c
+                            root._moveLaunch(c)
                         }
                     })
                 }

@@ -13,6 +13,8 @@ Item {
     // The chart's axes, for the window tests that read their ticks.
     readonly property var distanceAxis: _x
     readonly property var heightAxis: _y
+    // The planned flight's line, for the window tests that read its points.
+    readonly property var flightLine: _flight
     // True while an item is dragged on the map: the strip then stands still and catches up once
     // the drag ends. Moving its ~1,000 markers and repainting the chart on every step of the
     // pointer cost more than the drag itself.
