@@ -160,7 +160,7 @@ void PlanManager::writeMissionItems(const QList<MissionItem *> &missionItems)
 void PlanManager::_writeMissionItemsWorker()
 {
     _lastMissionRequest = -1;
-    emit progressPctChanged(0);
+    _reportProgress(0);
     qCDebug(PlanManagerLog) << QStringLiteral("writeMissionItems %1 count:").arg(_planTypeString()) << _writeMissionItems.count();
 
     _itemIndicesToWrite.clear();
@@ -413,7 +413,7 @@ void PlanManager::_handleMissionItem(const mavlink_message_t &message)
     }
     _missionItems.append(item);
 
-    emit progressPctChanged(double(wire.seq) / double(_missionItemCountToRead));
+    _reportProgress(double(wire.seq) / double(_missionItemCountToRead));
     _retryCount = 0;
     if (_itemIndicesToRead.isEmpty()) {
         _readTransactionComplete();
@@ -464,7 +464,7 @@ void PlanManager::_handleMissionRequest(const mavlink_message_t &message, bool m
         return;
     }
 
-    emit progressPctChanged(double(seq) / double(_writeMissionItems.count()));
+    _reportProgress(double(seq) / double(_writeMissionItems.count()));
     _lastMissionRequest = seq;
     if (_itemIndicesToWrite.removeOne(seq)) {
         // Each new request is progress: the retries count again from here.
@@ -715,7 +715,7 @@ QString PlanManager::_missionResultToString(int result) const
 
 void PlanManager::_endTransaction(bool success, bool guidedItemWrite)
 {
-    emit progressPctChanged(1);
+    _reportProgress(1);
     _disconnectFromMavlink();
     _itemIndicesToRead.clear();
     _itemIndicesToWrite.clear();
@@ -789,7 +789,7 @@ void PlanManager::removeAll()
 void PlanManager::_removeAllWorker()
 {
     qCDebug(PlanManagerLog) << "_removeAllWorker" << _planTypeString();
-    emit progressPctChanged(0);
+    _reportProgress(0);
     _connectToMavlink();
     sendOnPrimaryLink(_vehicle, [this](uint8_t systemId, uint8_t componentId, uint8_t channel, mavlink_message_t *message) {
         (void) mavlink_msg_mission_clear_all_pack_chan(systemId, componentId, channel, message, uint8_t(_vehicle->id()),
@@ -852,6 +852,18 @@ void PlanManager::_deleteWriteItems()
 void PlanManager::_writeDone(bool error)
 {
     Q_UNUSED(error)
+}
+
+void PlanManager::_reportProgress(double fraction)
+{
+    // Whole percents only: every step repaints the window, and with thousands of items a repaint
+    // per item holds the main thread long enough for the vehicle to give up waiting for the next.
+    const int step = int(fraction * 100);
+    if (fraction > 0 && fraction < 1 && step == _progressStep) {
+        return;
+    }
+    _progressStep = fraction >= 1 ? -1 : step;
+    emit progressPctChanged(fraction);
 }
 
 void PlanManager::_emitSendComplete(bool error)

@@ -118,6 +118,8 @@ protected:
     QList<int> _itemIndicesToRead;
     int _lastMissionRequest = -1;
     int _missionItemCountToRead = -1;
+    // The last whole percent told through progressPctChanged; -1 before a transfer's first.
+    int _progressStep = -1;
     QList<MissionItem *> _missionItems;
     QList<MissionItem *> _writeMissionItems;
     int _currentMissionIndex = -1;
@@ -144,6 +146,7 @@ private:
     QString _lastMissionRequestString(int result) const;
     void _deletePlanItems();
     void _emitSendComplete(bool error);
+    void _reportProgress(double fraction);
 
     QMetaObject::Connection _mavlinkConnection;
 };

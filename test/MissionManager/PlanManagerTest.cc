@@ -7,9 +7,11 @@
 #include "MissionManager/PlanManager.h"
 #include "Vehicle/Vehicle.h"
 
+#include <QtCore/QSet>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -38,6 +40,7 @@ private slots:
     void silentVehicleOtherExchanges();
     void rejectedItemNamed();
     void lostFinalAckRecovered();
+    void bigUploadProgressInWholePercents();
     void foreignMessagesIgnored_data();
     void foreignMessagesIgnored();
     void lossyRoundTrip_data();
@@ -341,6 +344,38 @@ void PlanManagerTest::lostFinalAckRecovered()
     QVERIFY(_messages->texts().isEmpty());
     QCOMPARE(received(*_fixture, "MISSION_ITEM_INT").last().value("seq").toInt(), 1);
     QCOMPARE(received(*_fixture, "MISSION_ITEM_INT").count(), 3);
+}
+
+// Each progress step repaints the window: a big plan moves it by whole percents, not per item, so
+// the main thread stays free for the vehicle's requests.
+void PlanManagerTest::bigUploadProgressInWholePercents()
+{
+    QVERIFY(start(*_fixture, MAV_AUTOPILOT_PX4));
+    constexpr int kItems = 1000;
+    QList<MissionItem *> items{home()};
+    for (int i = 1; i <= kItems; ++i) {
+        MissionItem *next = item(kWaypoint, kRelative, 0, 47.3 + i * 1e-5, 8.5 - i * 1e-5, 20 + i % 7);
+        next->setSequenceNumber(i);
+        items.append(next);
+    }
+    QList<double> steps;
+    (void) connect(missions(), &PlanManager::progressPctChanged, this, [&steps](double pct) { steps.append(pct); });
+    QSignalSpy sent(missions(), &PlanManager::sendComplete);
+    missions()->writeMissionItems(items);
+    QVERIFY2(runUntil(*_fixture, [&] { return !sent.isEmpty(); }, 120000), "upload did not end");
+    QCOMPARE(sent.first().first().toBool(), false);
+    QCOMPARE(stored(*_fixture, MAV_MISSION_TYPE_MISSION).count(), kItems);
+
+    QVERIFY2(steps.size() <= 103, qPrintable(QString::number(steps.size())));
+    QCOMPARE(steps.first(), 0.0);
+    QCOMPARE(steps.last(), 1.0);
+    QVERIFY(std::is_sorted(steps.cbegin(), steps.cend()));
+    // Every percent is told: the bar still moves smoothly.
+    QSet<int> percents;
+    for (double pct : steps) {
+        percents.insert(int(pct * 100));
+    }
+    QCOMPARE(percents.size(), 101);
 }
 
 void PlanManagerTest::foreignMessagesIgnored_data()
