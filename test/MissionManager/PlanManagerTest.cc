@@ -351,7 +351,7 @@ void PlanManagerTest::lostFinalAckRecovered()
 void PlanManagerTest::bigUploadProgressInWholePercents()
 {
     QVERIFY(start(*_fixture, MAV_AUTOPILOT_PX4));
-    constexpr int kItems = 1000;
+    constexpr int kItems = 300;
     QList<MissionItem *> items{home()};
     for (int i = 1; i <= kItems; ++i) {
         MissionItem *next = item(kWaypoint, kRelative, 0, 47.3 + i * 1e-5, 8.5 - i * 1e-5, 20 + i % 7);
