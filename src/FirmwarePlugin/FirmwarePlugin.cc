@@ -13,6 +13,7 @@
 #include "Utilities/Network/OBKFileDownload.h"
 #include "Utilities/OBKAppMessages.h"
 #include "Vehicle/Autotune.h"
+#include "Vehicle/MavCommandQueue.h"
 #include "Vehicle/Vehicle.h"
 
 #include <QtCore/QFile>
@@ -576,15 +577,72 @@ void FirmwarePlugin::_addNewFlightMode(FirmwareFlightMode &flightMode)
     _flightModeList.append(flightMode);
 }
 
-void FirmwarePlugin::_armAndWait(Vehicle *vehicle, const WaitCompletion &completion)
+QString FirmwarePlugin::armRefusalText(int mavResult)
+{
+    switch (mavResult) {
+    case MAV_RESULT_TEMPORARILY_REJECTED: return tr("arming temporarily rejected");
+    case MAV_RESULT_DENIED: return tr("arming denied");
+    case MAV_RESULT_UNSUPPORTED: return tr("arming not supported");
+    case MAV_RESULT_FAILED: return tr("arming failed");
+    default: return tr("arming refused (result %1)").arg(mavResult);
+    }
+}
+
+void FirmwarePlugin::_armAndWait(Vehicle *vehicle, const ArmCompletion &completion)
 {
     if (vehicle->armed()) {
-        completion(true);
+        completion(true, QString());
         return;
     }
+    // A refusal ends the wait at once, with the vehicle's own words when it gave them: an
+    // autopilot tells why in a text around its acknowledgement ("Arm: Need Position Estimate").
+    struct Attempt {
+        int refusedResult = -1;
+        int roundsSinceRefusal = 0;
+        QString vehicleText;
+        QList<QMetaObject::Connection> connections;
+    };
+    const auto attempt = std::make_shared<Attempt>();
+    attempt->connections = {
+        connect(vehicle->mavCommandQueue(), &MavCommandQueue::commandResult, vehicle,
+                [attempt](int, int component, int command, int ackResult, int failureCode) {
+                    // Only a component's answer: the queue's own failures keep the whole wait.
+                    if (command == MAV_CMD_COMPONENT_ARM_DISARM && component != MAV_COMP_ID_ALL
+                        && failureCode == VehicleTypes::CommandResultOnly && ackResult != MAV_RESULT_ACCEPTED
+                        && ackResult != MAV_RESULT_IN_PROGRESS) {
+                        attempt->refusedResult = ackResult;
+                    }
+                }),
+        connect(vehicle, &Vehicle::textMessageReceived, vehicle,
+                [attempt](int, int, int severity, const QString &text, const QString &) {
+                    if (attempt->vehicleText.isEmpty() && severity <= MAV_SEVERITY_WARNING) {
+                        attempt->vehicleText = text.trimmed();
+                    }
+                }),
+    };
     vehicle->sendCommandLong(vehicle->defaultComponentId(), MAV_CMD_COMPONENT_ARM_DISARM, false /* showError */, 1.0f);
-    FirmwarePluginWait::start(vehicle, armWaitRounds, waitRoundMsecs, [vehicle] { return vehicle->armed(); },
-                              nullptr, completion);
+    FirmwarePluginWait::start(
+        vehicle, armWaitRounds, waitRoundMsecs,
+        [vehicle, attempt] {
+            if (vehicle->armed()) {
+                return true;
+            }
+            // The text may follow the acknowledgement: a few rounds for it after a refusal.
+            return attempt->refusedResult >= 0
+                   && (!attempt->vehicleText.isEmpty() || ++attempt->roundsSinceRefusal > kRefusalTextRounds);
+        },
+        nullptr,
+        [vehicle, attempt, completion](bool) {
+            for (const QMetaObject::Connection &connection : std::as_const(attempt->connections)) {
+                (void) disconnect(connection);
+            }
+            const bool armed = vehicle->armed();
+            QString refusal;
+            if (!armed && attempt->refusedResult >= 0) {
+                refusal = attempt->vehicleText.isEmpty() ? armRefusalText(attempt->refusedResult) : attempt->vehicleText;
+            }
+            completion(armed, refusal);
+        });
 }
 
 void FirmwarePlugin::_setFlightModeAndWait(Vehicle *vehicle, const QString &flightMode,

@@ -90,6 +90,9 @@ public:
 
     // Called once a wait helper is over, with whether the vehicle got there.
     typedef std::function<void(bool success)> WaitCompletion;
+    typedef std::function<void(bool armed, const QString &refusal)> ArmCompletion;
+    // How a refused arming command reads when the vehicle said nothing more ("arming denied").
+    static QString armRefusalText(int mavResult);
 
     explicit FirmwarePlugin(QObject *parent = nullptr);
     ~FirmwarePlugin() override;
@@ -194,9 +197,11 @@ public:
 
     // Arms the vehicle and waits for it on the program's clock without blocking
     // the event loop. `completion` runs exactly once with the outcome: false
-    // when the vehicle never reports armed or goes away meanwhile. When the
+    // when the vehicle never reports armed, refuses or goes away meanwhile; a
+    // refusal ends the wait at once and comes with its reason (the vehicle's
+    // text, else the acknowledgement's result), empty otherwise. When the
     // vehicle is already armed it runs before the call returns.
-    void _armAndWait(Vehicle *vehicle, const WaitCompletion &completion);
+    void _armAndWait(Vehicle *vehicle, const ArmCompletion &completion);
     // Sets the flight mode and waits for the vehicle to report it; as above.
     void _setFlightModeAndWait(Vehicle *vehicle, const QString &flightMode, const WaitCompletion &completion);
 
@@ -236,6 +241,8 @@ public:
     }
 
     static constexpr int armWaitRounds = 15;
+    // Rounds an arming refusal waits for the vehicle's text about it.
+    static constexpr int kRefusalTextRounds = 3;
     static constexpr int flightModeAttempts = 3;
     static constexpr int flightModeWaitRounds = 13;
     static constexpr int waitRoundMsecs = 100;

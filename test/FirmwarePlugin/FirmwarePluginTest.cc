@@ -5,6 +5,7 @@
 #include "AutoPilotPlugins/AutoPilotPlugin.h"
 #include "Camera/OBKCameraManager.h"
 #include "Vehicle/Autotune.h"
+#include "Vehicle/MavCommandQueue.h"
 #include "Vehicle/Vehicle.h"
 
 #include "common/AppMessageRecorder.h"
@@ -57,6 +58,8 @@ private slots:
     void versionCompare_data();
     void versionCompare();
     void armAndWait();
+    void armRefusalToldAtOnce_data();
+    void armRefusalToldAtOnce();
     void armAndWaitEndsWithVehicle();
     void setFlightModeAndWait();
     void latestStableCheck_data();
@@ -203,7 +206,7 @@ void FirmwarePluginTest::armAndWait()
         Vehicle vehicle(MAV_AUTOPILOT_GENERIC, MAV_TYPE_GENERIC);
         vehicle._setArmed(true);
         std::optional<bool> outcome;
-        plugin._armAndWait(&vehicle, [&outcome](bool success) { outcome = success; });
+        plugin._armAndWait(&vehicle, [&outcome](bool success, const QString &) { outcome = success; });
         QCOMPARE(outcome, std::optional<bool>(true));
         QVERIFY(vehicle.sentCommands().isEmpty());
     }
@@ -214,7 +217,7 @@ void FirmwarePluginTest::armAndWait()
         // The vehicle's own services keep timers of their own.
         const int vehicleTimers = clock.pendingTimers();
         std::optional<bool> outcome;
-        plugin._armAndWait(&vehicle, [&outcome](bool success) { outcome = success; });
+        plugin._armAndWait(&vehicle, [&outcome](bool success, const QString &) { outcome = success; });
         QCOMPARE(vehicle.sentCommands().size(), 1);
         QCOMPARE(vehicle.sentCommands().at(0).command, int(MAV_CMD_COMPONENT_ARM_DISARM));
         QCOMPARE(vehicle.sentCommands().at(0).param1, 1.0f);
@@ -231,13 +234,78 @@ void FirmwarePluginTest::armAndWait()
     {
         Vehicle vehicle(MAV_AUTOPILOT_GENERIC, MAV_TYPE_GENERIC);
         std::optional<bool> outcome;
-        plugin._armAndWait(&vehicle, [&outcome](bool success) { outcome = success; });
+        plugin._armAndWait(&vehicle, [&outcome](bool success, const QString &) { outcome = success; });
         clock.advance(450);
         vehicle._setArmed(true);
         QVERIFY(!outcome.has_value());
         clock.advance(50);
         QCOMPARE(outcome, std::optional<bool>(true));
     }
+}
+
+// A refused arming ends the wait at the acknowledgement, with the vehicle's reason: its first
+// warning (or worse) since the command, though it come a little after the acknowledgement; the
+// acknowledgement's result when it says nothing.
+void FirmwarePluginTest::armRefusalToldAtOnce_data()
+{
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QStringList>("textsBefore");  // "severity:text" before the acknowledgement
+    QTest::addColumn<QStringList>("textsAfter");   // and 60 ms after it
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<int>("endsAfterMs");          // after the acknowledgement
+
+    QTest::newRow("text before the refusal") << int(MAV_RESULT_FAILED)
+        << QStringList{"2:Arm: Need Position Estimate", "2:PreArm: Need Position Estimate"} << QStringList{}
+        << "Arm: Need Position Estimate" << 50;
+    QTest::newRow("text after the refusal") << int(MAV_RESULT_DENIED) << QStringList{}
+        << QStringList{"4:Arming denied: throttle high"} << "Arming denied: throttle high" << 150;
+    QTest::newRow("information is no reason") << int(MAV_RESULT_TEMPORARILY_REJECTED)
+        << QStringList{"6:EKF3 IMU0 is using GPS"} << QStringList{} << "arming temporarily rejected" << 350;
+    QTest::newRow("nothing said") << int(MAV_RESULT_DENIED) << QStringList{} << QStringList{} << "arming denied" << 350;
+}
+
+void FirmwarePluginTest::armRefusalToldAtOnce()
+{
+    QFETCH(int, result);
+    QFETCH(QStringList, textsBefore);
+    QFETCH(QStringList, textsAfter);
+    QFETCH(QString, refusal);
+    QFETCH(int, endsAfterMs);
+
+    OBKManualClock clock;
+    OBKClockScope scope(&clock);
+    FirmwarePlugin plugin;
+    Vehicle vehicle(MAV_AUTOPILOT_GENERIC, MAV_TYPE_GENERIC);
+    const auto say = [&vehicle](const QStringList &texts) {
+        for (const QString &text : texts) {
+            const qsizetype colon = text.indexOf(QLatin1Char(':'));
+            emit vehicle.textMessageReceived(vehicle.id(), 1, text.left(colon).toInt(), text.mid(colon + 1), QString());
+        }
+    };
+    // Said before this arming: no reason for it.
+    say({QStringLiteral("3:Compass not calibrated")});
+    std::optional<bool> outcome;
+    QString told;
+    plugin._armAndWait(&vehicle, [&](bool armed, const QString &reason) {
+        outcome = armed;
+        told = reason;
+    });
+    clock.advance(250);
+    say(textsBefore);
+    // Another command's refusal is not this one's.
+    emit vehicle.mavCommandQueue()->commandResult(vehicle.id(), 1, MAV_CMD_DO_SET_MODE, MAV_RESULT_DENIED, 0);
+    emit vehicle.mavCommandQueue()->commandResult(vehicle.id(), 1, MAV_CMD_COMPONENT_ARM_DISARM, result, 0);
+    // The wait checks every 100 ms from its start: at 300 ms, 400 ms, ...
+    int waited = 0;
+    for (; waited < 1500 && !outcome.has_value(); ++waited) {
+        if (waited == 60) {
+            say(textsAfter);
+        }
+        clock.advance(1);
+    }
+    QCOMPARE(waited, endsAfterMs);
+    QCOMPARE(outcome, std::optional<bool>(false));
+    QCOMPARE(told, refusal);
 }
 
 void FirmwarePluginTest::armAndWaitEndsWithVehicle()
@@ -248,7 +316,7 @@ void FirmwarePluginTest::armAndWaitEndsWithVehicle()
 
     auto *vehicle = new Vehicle(MAV_AUTOPILOT_GENERIC, MAV_TYPE_GENERIC);
     bool completed = false;
-    plugin._armAndWait(vehicle, [&completed](bool) { completed = true; });
+    plugin._armAndWait(vehicle, [&completed](bool, const QString &) { completed = true; });
     clock.advance(300);
     delete vehicle;
 
@@ -259,7 +327,7 @@ void FirmwarePluginTest::armAndWaitEndsWithVehicle()
     // A completion that deletes the vehicle does not take the wait down with it mid-call.
     auto *doomed = new Vehicle(MAV_AUTOPILOT_GENERIC, MAV_TYPE_GENERIC);
     QPointer<Vehicle> watch(doomed);
-    plugin._armAndWait(doomed, [doomed](bool) { delete doomed; });
+    plugin._armAndWait(doomed, [doomed](bool, const QString &) { delete doomed; });
     clock.advance(1500);
     QVERIFY(watch.isNull());
 }

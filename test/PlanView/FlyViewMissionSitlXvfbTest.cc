@@ -1,7 +1,6 @@
-#include "PlanViewWindowTest.h"
+#include "SitlWindowTest.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
-#include "common/SitlVehicle.h"
 #include "common/XvfbRun.h"
 
 #include "MissionManager/MissionController.h"
@@ -10,15 +9,16 @@
 #include "QmlControls/QmlObjectListModel.h"
 #include "Vehicle/MultiVehicleManager.h"
 #include "FactSystem/Fact.h"
+#include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
 
 #include "mavlink_enums.h"
 
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QTimer>
 #include <QtPositioning/QGeoCoordinate>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 #include <functional>
@@ -29,13 +29,13 @@
 // an operator flies it: the plan made and sent in the Plan view, the route on the Fly view as the
 // Plan view draws it (the return home included), started by the mission slide, the item the
 // copter flies to marked as it moves along the route, paused and continued.
-class FlyViewMissionSitlXvfbTest : public QObject, protected PlanViewWindowTest
+class FlyViewMissionSitlXvfbTest : public QObject, protected SitlWindowTest
 {
     Q_OBJECT
 
 public:
     FlyViewMissionSitlXvfbTest()
-        : PlanViewWindowTest(envFlag, "FlyViewMissionSitlXvfbTest", "fly-mission-sitl", kSitlWaitMs)
+        : SitlWindowTest(envFlag, "FlyViewMissionSitlXvfbTest", "fly-mission-sitl", kSitlWaitMs)
     {
     }
 
@@ -49,13 +49,14 @@ private:
     static constexpr const char *envFlag = "OBK_FLY_MISSION_SITL_ON_DISPLAY";
     // The copter's start (parameters, position, home, its estimator settling) on a busy machine.
     static constexpr int kSitlWaitMs = 240000;
-    // The copter's clock runs this many times faster than real time: the flight takes a minute.
+    // Once the mission is started the copter's clock runs this many times faster than real time:
+    // the flight takes a minute.
     static constexpr int kSpeedup = 4;
 
-    Vehicle *connectCopter();
-    void runClockInRealTime();
-    // Waits, the program's clock running along with real time, until `done` holds.
-    bool inRealTime(const std::function<bool()> &done, int timeoutMs = kSitlWaitMs);
+    bool inRealTime(const std::function<bool()> &done, int timeoutMs = kSitlWaitMs)
+    {
+        return SitlWindowTest::inRealTime(done, timeoutMs);
+    }
     // The Fly view's marker of the item of that sequence number, and whether it is marked as the
     // one the vehicle flies to.
     QQuickItem *marker(int sequenceNumber) const;
@@ -63,11 +64,6 @@ private:
     // The sequence numbers whose markers are marked current now.
     QList<int> markedItems(int last) const;
     void slideToConfirm();
-
-    std::unique_ptr<SitlVehicle> _sitl;
-    std::unique_ptr<QTimer> _clockPump;
-    QElapsedTimer _sinceStart;
-    qint64 _advanced = 0;
 };
 
 void FlyViewMissionSitlXvfbTest::initTestCase()
@@ -80,7 +76,7 @@ void FlyViewMissionSitlXvfbTest::init()
     if (!XvfbRun::onDisplay(envFlag)) {
         return;
     }
-    setUpCase();
+    setUpSitlCase();
 }
 
 void FlyViewMissionSitlXvfbTest::cleanup()
@@ -88,55 +84,7 @@ void FlyViewMissionSitlXvfbTest::cleanup()
     if (!XvfbRun::onDisplay(envFlag)) {
         return;
     }
-    _clockPump.reset();
-    tearDownCase();
-    _sitl.reset();
-}
-
-bool FlyViewMissionSitlXvfbTest::inRealTime(const std::function<bool()> &done, int timeoutMs)
-{
-    return QTest::qWaitFor(done, timeoutMs);
-}
-
-void FlyViewMissionSitlXvfbTest::runClockInRealTime()
-{
-    // All along, not only while the test waits: a mode change the program waits to see confirmed
-    // must see it while the operator goes on clicking, as it does in the field.
-    _sinceStart.start();
-    _clockPump = std::make_unique<QTimer>();
-    _clockPump->setInterval(10);
-    connect(_clockPump.get(), &QTimer::timeout, this, [this] {
-        const qint64 now = _sinceStart.elapsed();
-        _fixture->clock.advance(int(now - _advanced));
-        _advanced = now;
-    });
-    _clockPump->start();
-}
-
-Vehicle *FlyViewMissionSitlXvfbTest::connectCopter()
-{
-    quint16 port = 0;
-    if (!_fixture->udpLink(QStringLiteral("SITL copter"), false, &port)) {
-        return nullptr;
-    }
-    _sitl = std::make_unique<SitlVehicle>();
-    QString error;
-    if (!_sitl->start(SitlVehicle::Kind::Copter, port, &error,
-                      {QStringLiteral("--speedup"), QString::number(kSpeedup)})) {
-        qWarning() << error;
-        return nullptr;
-    }
-    Vehicle *vehicle = nullptr;
-    const bool ready = inRealTime([&] {
-        vehicle = MultiVehicleManager::instance()->activeVehicle();
-        return vehicle && vehicle->initialConnectComplete() && vehicle->coordinate().isValid()
-               && vehicle->homePosition().isValid();
-    });
-    if (!ready) {
-        qWarning() << "copter not ready:" << _sitl->output().right(2000);
-        return nullptr;
-    }
-    return vehicle;
+    tearDownSitlCase();
 }
 
 QQuickItem *FlyViewMissionSitlXvfbTest::marker(int sequenceNumber) const
@@ -177,8 +125,8 @@ void FlyViewMissionSitlXvfbTest::copterFliesTheDrawnRoute()
         return;
     }
     QVERIFY(openWindow());
-    runClockInRealTime();
-    Vehicle *vehicle = connectCopter();
+    // In real time until the mission is started, as an operator meets it.
+    Vehicle *vehicle = startSitl(SitlVehicle::Kind::Copter, QStringLiteral("SITL copter"));
     QVERIFY(vehicle);
     const QGeoCoordinate home = vehicle->homePosition();
 
@@ -217,27 +165,58 @@ void FlyViewMissionSitlXvfbTest::copterFliesTheDrawnRoute()
     QList<QGeoCoordinate> route{home};
     route.append(waypoints);
     route.append(home);
-    const auto drawnAsRoute = [&] {
-        const QList<QGeoCoordinate> line = flyViewMissionLine();
-        if (line.size() != route.size()) {
-            return false;
-        }
-        for (qsizetype i = 0; i < line.size(); ++i) {
-            if (line.at(i).distanceTo(route.at(i)) > 1.0) {
-                return false;
-            }
-        }
-        return true;
-    };
+    const auto drawnAsRoute = [&] { return flyViewDrawsRoute(route); };
     QVERIFY2(inRealTime(drawnAsRoute, kWaitMs), qPrintable(QStringLiteral("%1 points drawn").arg(flyViewMissionLine().size())));
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
     screenshot(QStringLiteral("route-before-start"));
 
-    // Started by the mission slide once the copter may arm: ready, and (for its guided takeoff)
-    // its position estimate on GPS, which it says a few seconds after it says it is ready.
+    // Started as soon as it is offered: the copter says it is ready but refuses to arm in guided
+    // mode until its position estimate uses GPS, a few seconds later. The operator is told why at
+    // once, the guided bar is gone, and the copter stays on the ground.
+    const auto usesGps = [&] {
+        return vehicle->property("formattedMessages").toString().contains(QLatin1String("is using GPS"));
+    };
+    QVERIFY2(!usesGps(), "the copter used GPS before the plan was up: the start came too late to be refused");
+    QVERIFY(clickShown(QStringLiteral("flyViewAction_startMission")));
+    QSignalSpy texts(vehicle, &Vehicle::textMessageReceived);
+    slideToConfirm();
+    // Its first reason ("Arm: Need Position Estimate", or earlier in its start "Arm: Gyros
+    // inconsistent").
+    QString refusal;
+    QVERIFY2(inRealTime([&] {
+        for (const QList<QVariant> &text : std::as_const(texts)) {
+            if (text.at(3).toString().startsWith(QLatin1String("Arm: "))) {
+                refusal = text.at(3).toString();
+                return true;
+            }
+        }
+        return false;
+    }, kWaitMs), qPrintable(vehicle->property("formattedMessages").toString().left(1500)));
+    QElapsedTimer sinceRefusal;
+    sinceRefusal.start();
+    QVERIFY(inRealTime([&] { return !shownMessages().isEmpty(); }, kWaitMs));
+    // At once: the whole arming wait is 1.5 s.
+    QVERIFY2(sinceRefusal.elapsed() < 1000, qPrintable(QStringLiteral("told %1 ms after the refusal").arg(sinceRefusal.elapsed())));
+    QCOMPARE(shownMessages(), QStringList{QStringLiteral("Unable to start mission: Vehicle refused to arm: ") + refusal});
+    QVERIFY(!find(QStringLiteral("flyViewGuidedBar"))->isVisible());
+    QVERIFY(!vehicle->armed());
+    QVERIFY(!vehicle->flying());
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    screenshot(QStringLiteral("start-refused"));
+    QQuickItem *ok = XvfbRun::findVisible(_window->contentItem(), QStringLiteral("popupDialog_acceptButton"));
+    QVERIFY(ok);
+    XvfbRun::click(ok);
+    QVERIFY(inRealTime([&] { return shownMessages().isEmpty(); }, kWaitMs));
+    // The copter's clock runs faster for the flight.
+    Fact *speedup = vehicle->parameterManager()->getParameter(-1, QStringLiteral("SIM_SPEEDUP"));
+    QVERIFY(speedup);
+    speedup->setRawValue(kSpeedup);
+
+    // Started again once the copter may arm: ready, and (for its guided takeoff) its position
+    // estimate on GPS.
     QVERIFY(inRealTime([&] {
         return (vehicle->readyToFlyAvailable() ? vehicle->readyToFly() : vehicle->allSensorsHealthy())
-               && vehicle->property("formattedMessages").toString().contains(QLatin1String("is using GPS"));
+               && usesGps();
     }));
     QVERIFY(clickShown(QStringLiteral("flyViewAction_startMission")));
     QVERIFY(inRealTime([&] {

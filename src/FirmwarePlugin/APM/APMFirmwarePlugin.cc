@@ -640,9 +640,10 @@ void APMFirmwarePlugin::guidedModeTakeoff(Vehicle *vehicle, double altitudeRelat
             showAppMessage(tr("Unable to takeoff: Vehicle failed to change to Guided mode."));
             return;
         }
-        _armAndWait(vehicle, [vehicle, target](bool armed) {
+        _armAndWait(vehicle, [vehicle, target](bool armed, const QString &refusal) {
             if (!armed) {
-                showAppMessage(tr("Unable to takeoff: Vehicle failed to arm."));
+                showAppMessage(refusal.isEmpty() ? tr("Unable to takeoff: Vehicle failed to arm.")
+                                                 : tr("Unable to takeoff: Vehicle refused to arm: %1").arg(refusal));
                 return;
             }
             vehicle->sendCommandLong(vehicle->defaultComponentId(), MAV_CMD_NAV_TAKEOFF, true /* showError */, 0, 0,
@@ -665,9 +666,11 @@ void APMFirmwarePlugin::startTakeoff(Vehicle *vehicle)
             showAppMessage(tr("Unable to start takeoff: Vehicle failed to change to Takeoff mode."));
             return;
         }
-        _armAndWait(vehicle, [](bool armed) {
+        _armAndWait(vehicle, [](bool armed, const QString &refusal) {
             if (!armed) {
-                showAppMessage(tr("Unable to start takeoff: Vehicle failed to arm."));
+                showAppMessage(refusal.isEmpty()
+                                   ? tr("Unable to start takeoff: Vehicle failed to arm.")
+                                   : tr("Unable to start takeoff: Vehicle refused to arm: %1").arg(refusal));
             }
         });
     });
@@ -696,9 +699,11 @@ void APMFirmwarePlugin::startMission(Vehicle *vehicle)
             showAppMessage(failure);
             return;
         }
-        _armAndWait(vehicle, [this, vehicle](bool armed) {
+        _armAndWait(vehicle, [this, vehicle](bool armed, const QString &refusal) {
             if (!armed) {
-                showAppMessage(tr("Unable to start mission: Vehicle failed to arm."));
+                showAppMessage(refusal.isEmpty()
+                                   ? tr("Unable to start mission: Vehicle failed to arm.")
+                                   : tr("Unable to start mission: Vehicle refused to arm: %1").arg(refusal));
                 return;
             }
             _startMissionOnGround(vehicle);

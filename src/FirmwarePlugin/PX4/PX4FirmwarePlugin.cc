@@ -575,9 +575,9 @@ void PX4FirmwarePlugin::_modeThenArm(Vehicle *vehicle, const QString &flightMode
             showAppMessage(failedMode);
             return;
         }
-        _armAndWait(vehicle, [failedArming](bool armed) {
+        _armAndWait(vehicle, [failedArming](bool armed, const QString &refusal) {
             if (!armed) {
-                showAppMessage(failedArming);
+                showAppMessage(refusal.isEmpty() ? failedArming : failedArming + QLatin1Char(' ') + refusal);
             }
         });
     });
