@@ -7,7 +7,6 @@
 #include "MissionManager/PlanMasterController.h"
 #include "MissionManager/SimpleMissionItem.h"
 #include "QmlControls/QmlObjectListModel.h"
-#include "Vehicle/MultiVehicleManager.h"
 #include "FactSystem/Fact.h"
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"

@@ -1,17 +1,16 @@
-#include "PlanViewWindowTest.h"
+#include "SitlWindowTest.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
-#include "common/SitlVehicle.h"
 #include "common/XvfbRun.h"
 
 #include "MissionManager/FixedWingLandingComplexItem.h"
 #include "MissionManager/MissionController.h"
 #include "MissionManager/PlanMasterController.h"
+#include "MissionManager/TakeoffMissionItem.h"
 #include "QmlControls/QmlObjectListModel.h"
-#include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/Vehicle.h"
 
-#include <QtCore/QElapsedTimer>
+#include <QtCharts/QXYSeries>
 #include <QtPositioning/QGeoCoordinate>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -25,12 +24,12 @@
 // opens on the plane; a plan with a landing pattern, made and sent by clicks, is drawn on the Fly
 // view with the pattern's loiter circle and glide path; and the plane's reason for refusing to
 // arm with it is in the main status drop-down.
-class FlyViewPlaneSitlXvfbTest : public QObject, protected PlanViewWindowTest
+class FlyViewPlaneSitlXvfbTest : public QObject, protected SitlWindowTest
 {
     Q_OBJECT
 
 public:
-    FlyViewPlaneSitlXvfbTest() : PlanViewWindowTest(envFlag, "FlyViewPlaneSitlXvfbTest", "fly-plane-sitl", kSitlWaitMs) {}
+    FlyViewPlaneSitlXvfbTest() : SitlWindowTest(envFlag, "FlyViewPlaneSitlXvfbTest", "fly-plane-sitl", kSitlWaitMs) {}
 
 private slots:
     void initTestCase();
@@ -44,15 +43,18 @@ private:
     // The plane's clock runs faster than real time: it repeats its pre-arm reasons sooner.
     static constexpr int kSpeedup = 4;
 
-    bool inRealTime(const std::function<bool()> &done, int timeoutMs = kSitlWaitMs);
+    bool inRealTime(const std::function<bool()> &done, int timeoutMs = kSitlWaitMs)
+    {
+        return SitlWindowTest::inRealTime(done, timeoutMs);
+    }
+    // The points of the Plan view's height profile line.
+    QList<QPointF> flightLine() const;
     // The Fly view's own item of that name (the Plan view holds items of the same names).
     QQuickItem *onFlyView(const QString &name) const
     {
         QQuickItem *view = find(QStringLiteral("mainView_fly"));
         return view ? XvfbRun::findVisible(view, name) : nullptr;
     }
-
-    std::unique_ptr<SitlVehicle> _sitl;
 };
 
 void FlyViewPlaneSitlXvfbTest::initTestCase()
@@ -65,7 +67,7 @@ void FlyViewPlaneSitlXvfbTest::init()
     if (!XvfbRun::onDisplay(envFlag)) {
         return;
     }
-    setUpCase();
+    setUpSitlCase();
 }
 
 void FlyViewPlaneSitlXvfbTest::cleanup()
@@ -73,21 +75,14 @@ void FlyViewPlaneSitlXvfbTest::cleanup()
     if (!XvfbRun::onDisplay(envFlag)) {
         return;
     }
-    tearDownCase();
-    _sitl.reset();
+    tearDownSitlCase();
 }
 
-bool FlyViewPlaneSitlXvfbTest::inRealTime(const std::function<bool()> &done, int timeoutMs)
+QList<QPointF> FlyViewPlaneSitlXvfbTest::flightLine() const
 {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    qint64 advanced = 0;
-    return QTest::qWaitFor([&] {
-        const qint64 now = elapsed.elapsed();
-        _fixture->clock.advance(int(now - advanced));
-        advanced = now;
-        return done();
-    }, timeoutMs);
+    QQuickItem *status = find(QStringLiteral("terrainStatus"));
+    auto *series = status ? qobject_cast<QXYSeries *>(status->property("flightLine").value<QObject *>()) : nullptr;
+    return series ? series->points() : QList<QPointF>();
 }
 
 void FlyViewPlaneSitlXvfbTest::landingPatternPlan()
@@ -96,18 +91,9 @@ void FlyViewPlaneSitlXvfbTest::landingPatternPlan()
         return;
     }
     QVERIFY(openWindow());
-    quint16 port = 0;
-    QVERIFY(_fixture->udpLink(QStringLiteral("SITL plane"), false, &port));
-    _sitl = std::make_unique<SitlVehicle>();
-    QString error;
-    QVERIFY2(_sitl->start(SitlVehicle::Kind::Plane, port, &error, {QStringLiteral("--speedup"), QString::number(kSpeedup)}),
-             qPrintable(error));
-    Vehicle *vehicle = nullptr;
-    QVERIFY2(inRealTime([&] {
-        vehicle = MultiVehicleManager::instance()->activeVehicle();
-        return vehicle && vehicle->initialConnectComplete() && vehicle->coordinate().isValid()
-               && vehicle->homePosition().isValid();
-    }), qPrintable(_sitl->output().right(2000)));
+    Vehicle *vehicle = startSitl(SitlVehicle::Kind::Plane, QStringLiteral("SITL plane"),
+                                 {QStringLiteral("--speedup"), QString::number(kSpeedup)});
+    QVERIFY(vehicle);
     const QGeoCoordinate home = vehicle->homePosition();
 
     // A first start: the Fly view's map is on the plane, though the plane first tells a place a
@@ -132,8 +118,31 @@ void FlyViewPlaneSitlXvfbTest::landingPatternPlan()
     QTRY_VERIFY_WITH_TIMEOUT(mission->plannedHomePosition().isValid(), kWaitMs);
     QVERIFY(clickShown(QStringLiteral("planAction_takeoff")));
     QTRY_COMPARE_WITH_TIMEOUT(mission->visualItems()->count(), 2, kWaitMs);
+    // The plane's takeoff starts where it is launched: one marker, and the hint says so.
+    auto *takeoff = qobject_cast<TakeoffMissionItem *>(mission->visualItems()->get(1));
+    QVERIFY(takeoff);
+    QVERIFY(takeoff->wizardMode());
+    QVERIFY(!takeoff->specifiesCoordinate());
+    QQuickItem *hint = shown(QStringLiteral("takeoffWizardText"));
+    QVERIFY(hint);
+    QCOMPARE(hint->property("text").toString(),
+             QStringLiteral("Adjust the launch point by dragging the takeoff on the map: the takeoff happens there."));
+    QVERIFY(!find(QStringLiteral("takeoffLaunchMarker"))->isVisible());
+    // Dragged, the marker moves the planned home, which keeps the height the plane reported.
+    QVERIFY(shown(QStringLiteral("takeoffIndicator")));
+    const QPointF from = onScreen(planMap, mission->plannedHomePosition());
+    const QPointF to = from + QPointF(-50, 30);
+    drag(from, to);
+    const QGeoCoordinate dropped = atScreen(planMap, to);
+    QVERIFY(inRealTime([&] { return mission->plannedHomePosition().distanceTo(dropped) < 30.0; }, kWaitMs));
+    QVERIFY(mission->plannedHomePosition().distanceTo(home) > 100.0);
+    QCOMPARE(mission->plannedHomePosition().altitude(), home.altitude());
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    screenshot(QStringLiteral("takeoff-hint"));
     // A plane's takeoff and landing wait for the operator's Done in their editors, which the
     // panel makes once their rows are placed (clickShown waits for them).
+    QVERIFY(QMetaObject::invokeMethod(find(QStringLiteral("planTreeView")), "scrollToItem",
+                                      Q_ARG(QVariant, QVariant::fromValue(shown(QStringLiteral("takeoffWizardDone"))))));
     QVERIFY(clickShown(QStringLiteral("takeoffWizardDone")));
     QTRY_VERIFY(find(QStringLiteral("planAction_waypoint"))->isEnabled());
     QVERIFY(clickShown(QStringLiteral("planAction_waypoint")));
@@ -147,6 +156,16 @@ void FlyViewPlaneSitlXvfbTest::landingPatternPlan()
     QVERIFY(clickShown(QStringLiteral("landingWizardDone")));
     const QGeoCoordinate loiter = planned->finalApproachCoordinate();
     const QGeoCoordinate landing = planned->landingCoordinate();
+    // The height profile draws the flight line from the launch through the landing: launch,
+    // takeoff, waypoint, and the pattern's approach and glide, each with its height.
+    QVERIFY(shown(QStringLiteral("terrainStatusProfile")));
+    QVERIFY2(inRealTime([&] { return flightLine().size() >= 6; }, kWaitMs),
+             qPrintable(QStringLiteral("%1 points").arg(flightLine().size())));
+    for (const QPointF &point : flightLine()) {
+        QVERIFY(!qIsNaN(point.y()));
+    }
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    screenshot(QStringLiteral("height-profile"));
     QVERIFY(clickShown(QStringLiteral("planToolbar_upload")));
     QVERIFY(inRealTime([&] {
         QQuickItem *said = find(QStringLiteral("planToolbar_uploaded"));

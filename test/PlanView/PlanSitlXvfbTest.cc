@@ -1,7 +1,6 @@
-#include "PlanViewWindowTest.h"
+#include "SitlWindowTest.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
-#include "common/SitlVehicle.h"
 #include "common/XvfbRun.h"
 
 #include "Comms/LinkManager.h"
@@ -11,12 +10,10 @@
 #include "MissionManager/PlanMasterController.h"
 #include "MissionManager/SimpleMissionItem.h"
 #include "QmlControls/QmlObjectListModel.h"
-#include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/Vehicle.h"
 
 #include "mavlink_enums.h"
 
-#include <QtCore/QElapsedTimer>
 #include <QtPositioning/QGeoCoordinate>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -31,12 +28,12 @@
 // height above sea level, the copter drawn there), an upload says it went through and reads back
 // as sent, and the Fly view draws the mission, after the upload and when the copter connects anew
 // with the mission on it.
-class PlanSitlXvfbTest : public QObject, protected PlanViewWindowTest
+class PlanSitlXvfbTest : public QObject, protected SitlWindowTest
 {
     Q_OBJECT
 
 public:
-    PlanSitlXvfbTest() : PlanViewWindowTest(envFlag, "PlanSitlXvfbTest", "plan-sitl", kSitlWaitMs) {}
+    PlanSitlXvfbTest() : SitlWindowTest(envFlag, "PlanSitlXvfbTest", "plan-sitl", kSitlWaitMs) {}
 
 private slots:
     void initTestCase();
@@ -49,19 +46,18 @@ private:
     // The copter's start (parameters, its position, its home) in real time on a busy machine.
     static constexpr int kSitlWaitMs = 180000;
 
-    // Starts the copter sending to a new UDP link and runs the program's clock in step with real
-    // time, as the copter's own, until its vehicle is active with a position, a home and its
-    // connect sequence done; null on failure.
+    // Starts the copter with its second port sending to one held for the program's next link.
     Vehicle *connectCopter();
     // A new link takes the copter's second port: the copter connects anew, its mission on it.
     Vehicle *connectAnew();
-    Vehicle *readyCopter();
-    bool inRealTime(const std::function<bool()> &done, int timeoutMs = kSitlWaitMs);
+    bool inRealTime(const std::function<bool()> &done, int timeoutMs = kSitlWaitMs)
+    {
+        return SitlWindowTest::inRealTime(done, timeoutMs);
+    }
     // The positions of the plan's waypoints, in order.
     QList<QGeoCoordinate> waypoints() const;
     QList<int> commands() const;
 
-    std::unique_ptr<SitlVehicle> _sitl;
     std::unique_ptr<OBKTest::HeldUdpPort> _secondPort;
 };
 
@@ -75,7 +71,7 @@ void PlanSitlXvfbTest::init()
     if (!XvfbRun::onDisplay(envFlag)) {
         return;
     }
-    setUpCase();
+    setUpSitlCase();
 }
 
 void PlanSitlXvfbTest::cleanup()
@@ -83,44 +79,20 @@ void PlanSitlXvfbTest::cleanup()
     if (!XvfbRun::onDisplay(envFlag)) {
         return;
     }
-    tearDownCase();
-    _sitl.reset();
+    tearDownSitlCase();
     _secondPort.reset();
-}
-
-bool PlanSitlXvfbTest::inRealTime(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    qint64 advanced = 0;
-    return QTest::qWaitFor([&] {
-        const qint64 now = elapsed.elapsed();
-        _fixture->clock.advance(int(now - advanced));
-        advanced = now;
-        return done();
-    }, timeoutMs);
 }
 
 Vehicle *PlanSitlXvfbTest::connectCopter()
 {
-    quint16 port = 0;
-    if (!_fixture->udpLink(QStringLiteral("SITL copter"), false, &port)) {
-        return nullptr;
-    }
     // Its second port sends to one held for the program's next link, as a program started anew
     // would listen.
     _secondPort = std::make_unique<OBKTest::HeldUdpPort>();
     if (_secondPort->port() == 0) {
         return nullptr;
     }
-    _sitl = std::make_unique<SitlVehicle>();
-    QString error;
-    if (!_sitl->start(SitlVehicle::Kind::Copter, port, &error,
-                      {QStringLiteral("--serial1"), QStringLiteral("udpclient:127.0.0.1:%1").arg(_secondPort->port())})) {
-        qWarning() << error;
-        return nullptr;
-    }
-    return readyCopter();
+    return startSitl(SitlVehicle::Kind::Copter, QStringLiteral("SITL copter"),
+                     {QStringLiteral("--serial1"), QStringLiteral("udpclient:127.0.0.1:%1").arg(_secondPort->port())});
 }
 
 Vehicle *PlanSitlXvfbTest::connectAnew()
@@ -128,22 +100,7 @@ Vehicle *PlanSitlXvfbTest::connectAnew()
     auto *config = new UDPConfiguration(QStringLiteral("SITL copter anew"));
     config->setLocalPort(_secondPort->port());
     const SharedLinkConfigurationPtr shared = LinkManager::instance()->addConfiguration(config);
-    return LinkManager::instance()->createConnectedLink(shared) ? readyCopter() : nullptr;
-}
-
-Vehicle *PlanSitlXvfbTest::readyCopter()
-{
-    Vehicle *vehicle = nullptr;
-    const bool ready = inRealTime([&] {
-        vehicle = MultiVehicleManager::instance()->activeVehicle();
-        return vehicle && vehicle->initialConnectComplete() && vehicle->coordinate().isValid()
-               && vehicle->homePosition().isValid();
-    });
-    if (!ready) {
-        qWarning() << "copter not ready:" << _sitl->output().right(2000);
-        return nullptr;
-    }
-    return vehicle;
+    return LinkManager::instance()->createConnectedLink(shared) ? readyVehicle() : nullptr;
 }
 
 QList<QGeoCoordinate> PlanSitlXvfbTest::waypoints() const
@@ -250,18 +207,7 @@ void PlanSitlXvfbTest::copterPlanByClicks()
     expected.append(plannedWaypoints);
     // The return-to-launch item's leg back home.
     expected.append(home);
-    const auto drawn = [&] {
-        const QList<QGeoCoordinate> line = flyViewMissionLine();
-        if (line.size() != expected.size()) {
-            return false;
-        }
-        for (qsizetype i = 0; i < line.size(); ++i) {
-            if (line.at(i).distanceTo(expected.at(i)) > 1.0) {
-                return false;
-            }
-        }
-        return true;
-    };
+    const auto drawn = [&] { return flyViewDrawsRoute(expected); };
     QVERIFY(inRealTime(drawn, kWaitMs));
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
     screenshot(QStringLiteral("fly-view-after-upload"));
