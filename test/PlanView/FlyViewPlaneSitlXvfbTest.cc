@@ -10,7 +10,6 @@
 #include "QmlControls/QmlObjectListModel.h"
 #include "Vehicle/Vehicle.h"
 
-#include <QtCharts/QXYSeries>
 #include <QtPositioning/QGeoCoordinate>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -47,8 +46,6 @@ private:
     {
         return SitlWindowTest::inRealTime(done, timeoutMs);
     }
-    // The points of the Plan view's height profile line.
-    QList<QPointF> flightLine() const;
     // The Fly view's own item of that name (the Plan view holds items of the same names).
     QQuickItem *onFlyView(const QString &name) const
     {
@@ -78,12 +75,6 @@ void FlyViewPlaneSitlXvfbTest::cleanup()
     tearDownSitlCase();
 }
 
-QList<QPointF> FlyViewPlaneSitlXvfbTest::flightLine() const
-{
-    QQuickItem *status = find(QStringLiteral("terrainStatus"));
-    auto *series = status ? qobject_cast<QXYSeries *>(status->property("flightLine").value<QObject *>()) : nullptr;
-    return series ? series->points() : QList<QPointF>();
-}
 
 void FlyViewPlaneSitlXvfbTest::landingPatternPlan()
 {

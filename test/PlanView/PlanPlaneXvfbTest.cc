@@ -10,7 +10,6 @@
 
 #include "mavlink_enums.h"
 
-#include <QtCharts/QXYSeries>
 #include <QtCore/QJsonObject>
 #include <QtPositioning/QGeoCoordinate>
 #include <QtQuick/QQuickItem>
@@ -40,8 +39,6 @@ private:
     static constexpr double kHomeAltitude = 584.0;
 
     Vehicle *connectPlane();
-    // The points of the height profile's flight line.
-    QList<QPointF> flightLine() const;
 };
 
 void PlanPlaneXvfbTest::initTestCase()
@@ -78,12 +75,6 @@ Vehicle *PlanPlaneXvfbTest::connectPlane()
                         [](Vehicle *vehicle) { return vehicle->initialConnectComplete(); }, kConnectMs);
 }
 
-QList<QPointF> PlanPlaneXvfbTest::flightLine() const
-{
-    QQuickItem *status = find(QStringLiteral("terrainStatus"));
-    auto *series = status ? qobject_cast<QXYSeries *>(status->property("flightLine").value<QObject *>()) : nullptr;
-    return series ? series->points() : QList<QPointF>();
-}
 
 void PlanPlaneXvfbTest::takeoffAndHeightProfile()
 {

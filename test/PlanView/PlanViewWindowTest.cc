@@ -9,6 +9,7 @@
 
 #include "mavlink_enums.h"
 
+#include <QtCharts/QXYSeries>
 #include <QtCore/QJsonObject>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -176,4 +177,11 @@ QList<QGeoCoordinate> PlanViewWindowTest::flyViewMissionLine() const
         }
     }
     return points;
+}
+
+QList<QPointF> PlanViewWindowTest::flightLine() const
+{
+    QQuickItem *status = find(QStringLiteral("terrainStatus"));
+    auto *series = status ? qobject_cast<QXYSeries *>(status->property("flightLine").value<QObject *>()) : nullptr;
+    return series ? series->points() : QList<QPointF>();
 }

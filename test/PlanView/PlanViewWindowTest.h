@@ -52,4 +52,6 @@ protected:
     bool typeInto(const QString &name, const QString &text);
     // The points of the mission line the Fly view's map draws; empty while it draws none.
     QList<QGeoCoordinate> flyViewMissionLine() const;
+    // The points of the Plan view's height profile line.
+    QList<QPointF> flightLine() const;
 };
