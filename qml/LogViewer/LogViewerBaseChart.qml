@@ -64,9 +64,15 @@ ChartView {
         return plotArea.x + (time - zoomMin) / Math.max(1e-9, zoomMax - zoomMin) * plotArea.width
     }
 
+    // Elapsed time counts from the log's first record: a log stamped from the Unix epoch (a
+    // simulated vehicle's) read "475214:49:10" from its own clock's origin.
+    function _elapsedSeconds(time) {
+        return time - fullMin
+    }
+
     // The pop-up's time line: finer seconds when a pixel covers less time.
     function timeText() {
-        const elapsed = LogTime.elapsed(cursorTime, LogTime.decimalsFor(zoomMax - zoomMin, plotArea.width))
+        const elapsed = LogTime.elapsed(_elapsedSeconds(cursorTime), LogTime.decimalsFor(zoomMax - zoomMin, plotArea.width))
                         + " " + qsTr("(elapsed)")
         if (localTime && LogTime.validStartTime(startTime)) {
             return LogTime.localClock(startTime, cursorTime, Qt.locale()) + " " + qsTr("(local)") + "  /  " + elapsed
@@ -78,7 +84,7 @@ ChartView {
         if (localTime && LogTime.validStartTime(startTime)) {
             return LogTime.localClock(startTime, seconds, Qt.locale())
         }
-        return LogTime.elapsed(Math.floor(seconds), 0)
+        return LogTime.elapsed(Math.floor(_elapsedSeconds(seconds)), 0)
     }
 
     // The five x labels a quarter of the range apart, a label that repeats its left neighbour left

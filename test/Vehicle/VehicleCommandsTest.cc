@@ -341,7 +341,7 @@ void VehicleCommandsTest::armAndWaitSendsArmToPeer()
     FirmwarePlugin plugin;
     std::optional<bool> outcome;
 
-    plugin._armAndWait(vehicle, [&outcome](bool success) { outcome = success; });
+    plugin._armAndWait(vehicle, [&outcome](bool success, const QString &) { outcome = success; });
     QVERIFY(!_fixture->peer().waitForEvent(QStringLiteral("acked"), {{"command", MAV_CMD_COMPONENT_ARM_DISARM}}).isEmpty());
 
     const QList<QJsonObject> frames = _fixture->commandsAtPeer(MAV_CMD_COMPONENT_ARM_DISARM);

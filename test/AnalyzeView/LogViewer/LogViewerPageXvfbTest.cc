@@ -257,6 +257,12 @@ void LogViewerPageXvfbTest::chartAxesReadOnTheDarkPalette()
     // the clock's origin, and the line sat at the right edge.
     const double span = view->property("fullMax").toDouble() - view->property("fullMin").toDouble();
     QVERIFY2(span > 30 && span < 32, qPrintable(QString::number(span)));
+    // The log is stamped from the Unix epoch: its elapsed time counts from its first record, not
+    // from 1970.
+    const QStringList labels = view->property("axisLabelTexts").toStringList();
+    QCOMPARE(labels.size(), 5);
+    QCOMPARE(labels.first(), QStringLiteral("0s"));
+    QVERIFY2(labels.last() == QStringLiteral("30s") || labels.last() == QStringLiteral("31s"), qPrintable(labels.join(' ')));
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
     screenshot(QStringLiteral("chart-dark"));
     const QImage image = _window->grabWindow();

@@ -215,18 +215,25 @@ Item {
         }
 
         function test_axisLabels_data() {
-            // The five labels a quarter of the range apart, in whole elapsed seconds.
+            // The five labels a quarter of the range apart, in whole seconds since the log's first
+            // record; `first` to `last` is the log's range, `min` to `max` the zoom.
             return [
-                { tag: "no log: 0 to 1 s", min: 0, max: 1, labels: ["0s", "", "", "", "1s"] },
-                { tag: "zoomed to 2 s", min: 12, max: 14, labels: ["12s", "", "13s", "", "14s"] },
-                { tag: "100 s", min: 0, max: 100, labels: ["0s", "25s", "50s", "1:15", "1:40"] },
-                { tag: "cut, not rounded, below a minute", min: 59.96, max: 99.96, labels: ["59s", "1:09", "1:19", "1:29", "1:39"] }
+                { tag: "no log: 0 to 1 s", first: 0, last: 1, min: 0, max: 1, labels: ["0s", "", "", "", "1s"] },
+                { tag: "zoomed to 2 s", first: 0, last: 100, min: 12, max: 14, labels: ["12s", "", "13s", "", "14s"] },
+                { tag: "100 s", first: 0, last: 100, min: 0, max: 100, labels: ["0s", "25s", "50s", "1:15", "1:40"] },
+                { tag: "cut, not rounded, below a minute", first: 0, last: 100, min: 59.96, max: 99.96,
+                  labels: ["59s", "1:09", "1:19", "1:29", "1:39"] },
+                { tag: "first record 12.5 s after boot", first: 12.5, last: 112.5, min: 12.5, max: 112.5,
+                  labels: ["0s", "25s", "50s", "1:15", "1:40"] },
+                { tag: "stamped from the epoch, zoomed", first: 1710748811, last: 1710748842, min: 1710748815, max: 1710748835,
+                  labels: ["4s", "9s", "14s", "19s", "24s"] }
             ]
         }
 
         function test_axisLabels(data) {
             const chart = createTemporaryObject(baseComponent, root)
-            chart.setFullRange(data.min, data.max)
+            chart.setFullRange(data.first, data.last)
+            chart.applyZoom(data.min, data.max)
             compare(chart.axisLabelTexts, data.labels)
         }
 
