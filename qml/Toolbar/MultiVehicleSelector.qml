@@ -18,7 +18,7 @@ ToolBarIndicator {
     iconSource: "/qmlimages/Vehicles.svg"
     valueText: _active ? qsTr("Vehicle %1").arg(_active.id) : ""
 
-    onClicked: _menu.popup(control, 0, control.height)
+    onClicked: _menu.open()
 
     OBKColoredImage {
         Layout.alignment: Qt.AlignVCenter
@@ -28,24 +28,44 @@ ToolBarIndicator {
         color: control.valueColor
     }
 
-    OBKMenu {
+    // A link can carry 255 vehicles, far more than a window holds: the list keeps below the tool
+    // bar and above the window's bottom, and scrolls with a bar that says so. It makes entries only
+    // for the vehicles in sight.
+    Popup {
         id: _menu
         objectName: "multiVehicleMenu"
+        y: control.height
+        width: ScreenTools.defaultFontPixelWidth * 24
+        padding: 0
+        topMargin: ScreenTools.toolbarHeight
+        bottomMargin: ScreenTools.defaultFontPixelHeight
 
-        Instantiator {
+        contentItem: ListView {
+            id: _list
+            objectName: "multiVehicleMenuList"
+            implicitHeight: contentHeight
             model: control._vehicles
+            clip: true
+            readonly property real _room: Window.window ? Window.window.height - _menu.topMargin - _menu.bottomMargin : 0
+            interactive: contentHeight > _room
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {
+                objectName: "multiVehicleMenuScrollBar"
+                policy: _list.interactive ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            }
 
-            OBKMenuItem {
+            delegate: OBKMenuItem {
                 required property var object
+                width: ListView.view.width
                 objectName: "selectVehicle_" + object.id
                 text: qsTr("Vehicle %1").arg(object.id)
                 checkable: true
                 checked: object === control._active
-                onTriggered: control._manager.activeVehicle = object
+                onTriggered: {
+                    control._manager.activeVehicle = object
+                    _menu.close()
+                }
             }
-
-            onObjectAdded: (index, item) => _menu.insertItem(index, item)
-            onObjectRemoved: (index, item) => _menu.removeItem(item)
         }
     }
 }

@@ -223,6 +223,29 @@ void VehicleCrowdXvfbTest::everySystemIdAtOnce()
     QVERIFY(switchTo(QStringLiteral("plan")));
     QVERIFY(switchTo(QStringLiteral("fly")));
     QVERIFY(clickShown(QStringLiteral("multiVehicleSelector")));
+    // The tool bar's menu of 255 vehicles stays inside the window, its list scrolled to the last.
+    auto *menu = _window->findChild<QObject *>(QStringLiteral("multiVehicleMenu"));
+    QVERIFY(menu);
+    QTRY_VERIFY_WITH_TIMEOUT(menu->property("opened").toBool(), kWaitMs);
+    auto *menuList = menu->property("contentItem").value<QQuickItem *>();
+    QVERIFY(menuList);
+    // Its entries are laid out after it opens.
+    QVERIFY(shown(QStringLiteral("selectVehicle_1")));
+    QVERIFY2(menuList->property("interactive").toBool(), qPrintable(QStringLiteral("%1 px of entries in %2 px")
+                                                                     .arg(menuList->property("contentHeight").toDouble())
+                                                                     .arg(menuList->height())));
+    QVERIFY(shown(QStringLiteral("multiVehicleMenuScrollBar")));
+    // Below the tool bar, whose chooser stays in sight, and ending above the window's bottom.
+    const QRectF menuArea = menuList->mapRectToScene(QRectF(0, 0, menuList->width(), menuList->height()));
+    const QQuickItem *chooser = find(QStringLiteral("multiVehicleSelector"));
+    QVERIFY(chooser);
+    QVERIFY2(menuArea.top() >= chooser->mapToScene(QPointF(0, chooser->height())).y() - 1 && menuArea.bottom() < _window->height(),
+             qPrintable(QStringLiteral("menu from %1 to %2 px, window %3 px high").arg(menuArea.top()).arg(menuArea.bottom()).arg(_window->height())));
+    screenshot(QStringLiteral("vehicle-menu"));
+    QVERIFY(QMetaObject::invokeMethod(menuList, "positionViewAtEnd"));
+    QVERIFY(shown(QStringLiteral("selectVehicle_255")));
+    screenshot(QStringLiteral("vehicle-menu-end"));
+    QVERIFY(QMetaObject::invokeMethod(menuList, "positionViewAtBeginning"));
     QVERIFY(clickShown(QStringLiteral("selectVehicle_2")));
     QVERIFY(advanceUntil([&] {
         flood();
