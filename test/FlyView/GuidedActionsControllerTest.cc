@@ -41,6 +41,7 @@ private slots:
     void gotoTargetLasts_data();
     void gotoTargetLasts();
     void changeAltitudeToTheChosenHeight();
+    void slideUsesTheActionOnce();
     void gotoInGuidedModeAsTheSettingsSay_data();
     void gotoInGuidedModeAsTheSettingsSay();
 
@@ -333,6 +334,25 @@ void GuidedActionsControllerTest::changeAltitudeToTheChosenHeight()
     const QList<QJsonObject> sent = _fixture->commandsAtPeer(MAV_CMD_DO_REPOSITION);
     QCOMPARE(sent.size(), 1);
     QCOMPARE(std::lround(sent.first().value("fields").toObject().value("param7").toDouble()), 488L + 35L);
+}
+
+// The slide runs the waiting action once and the guided bar goes with it, whatever the vehicle
+// then answers: a second slide finds nothing waiting.
+void GuidedActionsControllerTest::slideUsesTheActionOnce()
+{
+    Vehicle *vehicle = flyingVehicle();
+    QVERIFY(vehicle);
+    GuidedActionsController controller;
+    controller.setVehicle(vehicle);
+    QSignalSpy executed(&controller, &GuidedActionsController::executed);
+    QVERIFY(controller.request(GuidedActionsController::ActionPause));
+    QSignalSpy pending(&controller, &GuidedActionsController::pendingChanged);
+    controller.confirm();
+    QCOMPARE(controller.pendingAction(), int(GuidedActionsController::ActionNone));
+    QCOMPARE(pending.count(), 1);
+    controller.confirm();
+    QCOMPARE(executed.count(), 1);
+    QCOMPARE(executed.first().first().toInt(), int(GuidedActionsController::ActionPause));
 }
 
 OBK_REGISTER_TEST(GuidedActionsControllerTest);
