@@ -1,5 +1,4 @@
-#include "Vehicle/PeerVehicleFixture.h"
-#include "common/MainWindowFixture.h"
+#include "SettingsWindowXvfb.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 #include "common/XvfbRun.h"
@@ -14,22 +13,20 @@
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
-#include <memory>
-
 // The settings window and the first-run Preferences as an operator reads them in a 1280 x 720
 // window: text fields wide enough to read what was typed, a side column that keeps its width,
 // the preferred firmware of the vehicle that is connected, and the descriptions' words.
-class SettingsReadingXvfbTest : public QObject, protected MainWindowFixture
+class SettingsReadingXvfbTest : public QObject, protected SettingsWindowXvfb
 {
     Q_OBJECT
 
 public:
-    SettingsReadingXvfbTest() : MainWindowFixture(envFlag, "SettingsReadingXvfbTest", "settings-reading", kWaitMs) {}
+    SettingsReadingXvfbTest() : SettingsWindowXvfb(envFlag, "SettingsReadingXvfbTest", "settings-reading") {}
 
 private slots:
     void initTestCase() { prepareProcess(); }
     void init() { (void)setUpWindowCase(); }
-    void cleanup();
+    void cleanup() { closeCase(); }
     void textFieldsReadWhatWasTyped_data();
     void textFieldsReadWhatWasTyped();
     void sideColumnKeepsItsWidth();
@@ -38,48 +35,8 @@ private slots:
 
 private:
     static constexpr const char *envFlag = "OBK_SETTINGS_READING_ON_DISPLAY";
-    static constexpr int kWaitMs = 60000;
-    bool openSettings();
-    // Clicks an entry of the page list, scrolled into its view first.
-    bool clickInList(const QString &name);
-
-    std::unique_ptr<PeerVehicleFixture> _peer;
+    bool openSettings() { return SettingsWindowXvfb::openSettings(720); }
 };
-
-void SettingsReadingXvfbTest::cleanup()
-{
-    if (!XvfbRun::onDisplay(envFlag)) {
-        return;
-    }
-    closeWindow();
-    OBKTest::setActiveVehicleNow(nullptr);
-    _peer.reset();
-}
-
-bool SettingsReadingXvfbTest::openSettings()
-{
-    if (!openWindow()) {
-        return false;
-    }
-    _window->resize(1280, 720);
-    return clickShown(QStringLiteral("viewSelectButton")) && clickShown(QStringLiteral("selectView_settings"))
-           && shown(QStringLiteral("settingsPage_General"));
-}
-
-bool SettingsReadingXvfbTest::clickInList(const QString &name)
-{
-    QQuickItem *entry = shown(name);
-    QQuickItem *list = find(QStringLiteral("settings_buttonList"));
-    if (!entry || !list) {
-        return false;
-    }
-    const qreal top = entry->mapToItem(list, QPointF(0, 0)).y();
-    if (top < 0 || top + entry->height() > list->height()) {
-        const qreal end = qMax<qreal>(0, list->property("contentHeight").toReal() - list->height());
-        list->setProperty("contentY", qBound<qreal>(0, list->property("contentY").toReal() + top - list->height() / 2, end));
-    }
-    return clickShown(name);
-}
 
 void SettingsReadingXvfbTest::textFieldsReadWhatWasTyped_data()
 {
@@ -155,10 +112,8 @@ void SettingsReadingXvfbTest::preferencesOfferTheConnectedFirmware()
     if (!onDisplay()) {
         return;
     }
-    _peer = std::make_unique<PeerVehicleFixture>();
     QString error;
-    QVERIFY2(_peer->start(QJsonObject(), &error, false, MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR), qPrintable(error));
-    OBKTest::setActiveVehicleNow(_peer->vehicle());
+    QVERIFY2(startVehicle(MAV_AUTOPILOT_PX4, &error), qPrintable(error));
     // A first start: the prompt has not been shown.
     AppSettings *app = SettingsManager::instance()->appSettings();
     app->firstRunPromptIdsShown()->setRawValue(QString());
