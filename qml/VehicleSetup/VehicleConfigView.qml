@@ -31,6 +31,7 @@ Rectangle {
     property string _special: ""
     property bool _messageShown: false
     property var _expanded: ({})
+    readonly property bool _pointerOnList: _listHover.hovered
 
     function _allowSwitch() {
         return typeof mainWindow === "undefined" || !mainWindow.allowViewSwitch || mainWindow.allowViewSwitch()
@@ -343,6 +344,8 @@ Rectangle {
                 contentWidth: width
                 clip: true
 
+                HoverHandler { id: _listHover }
+
                 ColumnLayout {
                     id: _buttonColumn
                     width: parent.width
@@ -437,12 +440,41 @@ Rectangle {
                                         _entry.component.setupComplete
                                         return _entry.component.sectionSetupComplete(modelData)
                                     }
+                                    // Whether the page shows the section now.
+                                    readonly property bool pageShows: !_entry.loadedPage
+                                                                      || typeof _entry.loadedPage.sectionVisible !== "function"
+                                                                      || _entry.loadedPage.sectionVisible(modelData)
+                                    // What the list shows of it. A page's answer that changes while the pointer
+                                    // rests on the list (a value the vehicle sent) waits until the pointer
+                                    // leaves: taken at once, the entries below moved under it.
+                                    property bool listedShown: true
+                                    property var listedFor: null
+                                    function relist() {
+                                        listedShown = pageShows
+                                        listedFor = _entry.loadedPage
+                                    }
+                                    onPageShowsChanged: {
+                                        if (!root._pointerOnList || listedFor !== _entry.loadedPage) {
+                                            relist()
+                                        }
+                                    }
+                                    Component.onCompleted: relist()
+                                    Connections {
+                                        target: _entry
+                                        function onLoadedPageChanged() { _sectionButton.relist() }
+                                    }
+                                    Connections {
+                                        target: root
+                                        function on_PointerOnListChanged() {
+                                            if (!root._pointerOnList) {
+                                                _sectionButton.relist()
+                                            }
+                                        }
+                                    }
                                     objectName: "vehicleConfig_section_" + modelData.replace(/ /g, "")
                                     Layout.fillWidth: true
                                     Layout.leftMargin: ScreenTools.defaultFontPixelWidth * 3
-                                    visible: root._sectionMatches(_entry.component, modelData)
-                                             && (!_entry.loadedPage || typeof _entry.loadedPage.sectionVisible !== "function"
-                                                 || _entry.loadedPage.sectionVisible(modelData))
+                                    visible: root._sectionMatches(_entry.component, modelData) && listedShown
                                     text: root._translatedSectionName(root._contextOf(_entry.component), modelData)
                                     font.pointSize: ScreenTools.defaultFontPointSize * 0.9
                                     autoExclusive: false

@@ -1687,9 +1687,12 @@ void VideoManager::_tellRecordingFailed(VideoReceiver *receiver)
     (void) connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, file, name] {
         watcher->deleteLater();
         const QFileInfo info(file);
+        // Told in the notice, as the video's other troubles are: it asks nothing of the operator,
+        // and a dialog in front of the controls held the record button away from the next try.
         if (watcher->result()) {
-            showAppMessage(tr("Video recording stopped: the file could not be written. What was recorded is in %1.")
-                               .arg(QDir::toNativeSeparators(file)));
+            _setNotice(tr("Video recording stopped: the file could not be written. What was recorded is in %1.")
+                           .arg(QDir::toNativeSeparators(file)),
+                       false);
             return;
         }
         // No frame reached the file, or it holds a header only: it plays nothing, so it is not
@@ -1699,7 +1702,7 @@ void VideoManager::_tellRecordingFailed(VideoReceiver *receiver)
             (void) QFile::remove(info.dir().filePath(info.completeBaseName() + QStringLiteral(".ass")));
         }
         qCWarning(VideoManagerLog).noquote() << "Video" << name << "recording failed before a frame was written:" << file;
-        showAppMessage(tr("Video recording stopped: the file could not be written, and nothing was recorded."));
+        _setNotice(tr("Video recording stopped: the file could not be written, and nothing was recorded."), false);
     });
     // Without a way to look, a file that frames reached is kept: never removed on a guess.
     const auto holdsFrames = _backend.recordingHoldsFrames;

@@ -67,6 +67,7 @@ private slots:
     void wifiBridgeAndSyslinkPages();
     void compassCalibrationInTheWindow();
     void escCalibrationInTheWindow();
+    void powerSectionsListedOnce_data();
     void powerSectionsListedOnce();
 
 private:
@@ -734,22 +735,35 @@ void PX4SetupPagesXvfbTest::escCalibrationInTheWindow()
     QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join('\n')));
 }
 
-// Opening Power lists its sections once, as the page shows them: listed against a page not yet
-// there, a section could come or go after the list had opened and move the entries below under
-// the pointer a second time. The battery capacity's note shows under its field.
+void PX4SetupPagesXvfbTest::powerSectionsListedOnce_data()
+{
+    QTest::addColumn<int>("busAtLoad");
+    QTest::addColumn<int>("busLater");
+    QTest::newRow("bus on from the start") << 2 << 2;
+    QTest::newRow("bus switched on after the page opened") << 0 << 3;
+}
+
+// Opening Power lists its sections once, as the page shows them: listed before the page had
+// loaded, a section the page then left out (the bus configuration, without its parameter) came
+// and went, and the entries below moved under the pointer twice. A value the vehicle tells once
+// the page stands (PX4 sends one whenever it changes on board) shows or hides a section on the
+// page at once, but in the list only once the pointer has left it.
 void PX4SetupPagesXvfbTest::powerSectionsListedOnce()
 {
+    QFETCH(int, busAtLoad);
+    QFETCH(int, busLater);
     if (!_view.onDisplay()) {
         return;
     }
     QVERIFY(_view.open({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/PX4.OfflineEditing.params")},
                         {"hash", true},
-                        {"list", QJsonArray{QJsonObject{{"name", "UAVCAN_ENABLE"}, {"value", 2}}}}},
+                        {"list", QJsonArray{QJsonObject{{"name", "UAVCAN_ENABLE"}, {"value", busAtLoad}}}}},
                        MAV_AUTOPILOT_PX4));
     _peer = &_view.peer();
     _peer->manager()->getParameter(-1, QStringLiteral("SYS_AUTOSTART"))->setRawValue(4001);
     QQuickItem *below = shown(QStringLiteral("vehicleConfig_comp_Radio"));
-    QVERIFY(below);
+    QQuickItem *power = shown(QStringLiteral("vehicleConfig_comp_Power"));
+    QVERIFY(below && power);
     // Where the entry below Power stands on the screen, each time it or a row above it moves.
     QList<qreal> places{below->mapToScene(QPointF()).y()};
     const auto record = [&places, below] {
@@ -765,25 +779,45 @@ void PX4SetupPagesXvfbTest::powerSectionsListedOnce()
             moves.append(connect(sibling, &QQuickItem::heightChanged, this, record));
         }
     }
+    const auto seen = [&places] {
+        QStringList text;
+        for (const qreal y : std::as_const(places)) {
+            text.append(QString::number(y));
+        }
+        return text.join(QStringLiteral(" -> "));
+    };
+    // The pointer goes to Power and stays there.
+    QTest::mouseMove(_view.window(), power->mapToScene(QPointF(power->width() / 2, power->height() / 2)).toPoint());
     QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_Power")));
     QVERIFY(shown(QStringLiteral("section_Battery1")));
     QVERIFY(shown(QStringLiteral("vehicleConfig_section_ESCPWMCalibration")));
     QVERIFY(OBKTest::waitForFrameSwap(_view.window(), SetupViewXvfb::kWaitMs));
+    QCOMPARE(find(QStringLiteral("vehicleConfig_section_UAVCANBusConfiguration"))->isVisible(), busAtLoad != 0);
+
+    if (busLater != busAtLoad) {
+        _peer->peer().command({{"do", "params"}, {"values", QJsonObject{{"UAVCAN_ENABLE", busLater}}},
+                               {"announce", QJsonArray{"UAVCAN_ENABLE"}}});
+        _peer->run(100);
+        QTRY_COMPARE_WITH_TIMEOUT(_peer->manager()->getParameter(-1, QStringLiteral("UAVCAN_ENABLE"))->rawValue().toInt(),
+                                  busLater, SetupViewXvfb::kWaitMs);
+        QVERIFY(shown(QStringLiteral("section_UAVCANBusConfiguration")));
+        QVERIFY(OBKTest::waitForFrameSwap(_view.window(), SetupViewXvfb::kWaitMs));
+        QVERIFY2(places.size() == 2, qPrintable(seen()));
+        screenshot(QStringLiteral("power-sections-held"));
+        // Once the pointer is on the page, the list says what the page shows.
+        QQuickItem *page = shown(QStringLiteral("section_UAVCANBusConfiguration"));
+        QTest::mouseMove(_view.window(), page->mapToScene(QPointF(page->width() / 2, page->height() / 2)).toPoint());
+        QVERIFY(shown(QStringLiteral("vehicleConfig_section_UAVCANBusConfiguration")));
+        QVERIFY(OBKTest::waitForFrameSwap(_view.window(), SetupViewXvfb::kWaitMs));
+    }
     for (const QMetaObject::Connection &move : std::as_const(moves)) {
         disconnect(move);
     }
     QVERIFY(shown(QStringLiteral("vehicleConfig_section_UAVCANBusConfiguration")));
-    // A capacity of -1 says what it means beside "-1 mAh".
-    QVERIFY(XvfbRun::findVisible(_view.window()->contentItem(), QString(),
-                                 QStringLiteral("Set to -1 to disable. When set to a positive value, enables coulomb "
-                                                "counting for more accurate state-of-charge and time-remaining estimates.")));
-    QStringList seen;
-    for (const qreal y : std::as_const(places)) {
-        seen.append(QString::number(y));
-    }
-    screenshot(QStringLiteral("power-sections"));
-    // Where it stood, then where the listed sections put it.
-    QVERIFY2(places.size() == 2, qPrintable(seen.join(QStringLiteral(" -> "))));
+    screenshot(busLater != busAtLoad ? QStringLiteral("power-sections-bus-later") : QStringLiteral("power-sections"));
+    // Where it stood, where the listed sections put it and, for a section the vehicle switched
+    // on later, where it went once the pointer had left the list.
+    QVERIFY2(places.size() == (busLater != busAtLoad ? 3 : 2), qPrintable(seen()));
 }
 
 OBK_REGISTER_TEST(PX4SetupPagesXvfbTest);

@@ -1,7 +1,6 @@
+#include "SettingsWindowXvfb.h"
 #include "Vehicle/PeerVehicleFixture.h"
 #include "common/LogLineRecorder.h"
-#include "common/MainWindowFixture.h"
-#include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 #include "common/XvfbRun.h"
 
@@ -23,22 +22,20 @@
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
-#include <memory>
-
 // Settings pages in the program's main window on Xvfb, reached from the view chooser by clicks:
 // the PX4 log transfer page with a PX4 vehicle, its three sections and the section filter, and
 // the recent video sources of the Video page.
-class SettingsPagesXvfbTest : public QObject, protected MainWindowFixture
+class SettingsPagesXvfbTest : public QObject, protected SettingsWindowXvfb
 {
     Q_OBJECT
 
 public:
-    SettingsPagesXvfbTest() : MainWindowFixture(envFlag, "SettingsPagesXvfbTest", "settings-pages", kWaitMs) {}
+    SettingsPagesXvfbTest() : SettingsWindowXvfb(envFlag, "SettingsPagesXvfbTest", "settings-pages") {}
 
 private slots:
     void initTestCase() { prepareProcess(); }
     void init() { (void)setUpWindowCase(); }
-    void cleanup();
+    void cleanup() { closeCase(); }
     void px4LogTransferSections();
     void recentVideoSources();
     void pageListOpensOnePageAtATime();
@@ -47,38 +44,13 @@ private slots:
 
 private:
     static constexpr const char *envFlag = "OBK_SETTINGS_PAGES_ON_DISPLAY";
-    static constexpr int kWaitMs = 60000;
-    bool openSettings();
-    // Clicks an entry of the page list, scrolled into its view first.
-    bool clickInList(const QString &name);
+    bool openSettings() { return SettingsWindowXvfb::openSettings(800); }
     QStringList visibleSections() const
     {
         return XvfbRun::visibleNames(_window->contentItem(), QStringLiteral("settingsSection_"));
     }
     QStringList visibleGroups() const { return XvfbRun::visibleNames(_window->contentItem(), QStringLiteral("settingsGroup_")); }
-
-    std::unique_ptr<PeerVehicleFixture> _peer;
 };
-
-void SettingsPagesXvfbTest::cleanup()
-{
-    if (!XvfbRun::onDisplay(envFlag)) {
-        return;
-    }
-    closeWindow();
-    OBKTest::setActiveVehicleNow(nullptr);
-    _peer.reset();
-}
-
-bool SettingsPagesXvfbTest::openSettings()
-{
-    if (!openWindow()) {
-        return false;
-    }
-    _window->resize(1280, 800);
-    return clickShown(QStringLiteral("viewSelectButton")) && clickShown(QStringLiteral("selectView_settings"))
-           && shown(QStringLiteral("settingsPage_General"));
-}
 
 void SettingsPagesXvfbTest::px4LogTransferSections()
 {
@@ -94,10 +66,8 @@ void SettingsPagesXvfbTest::px4LogTransferSections()
     QVERIFY(log.write(QByteArray(4096, 'x')) == 4096);
     log.close();
 
-    _peer = std::make_unique<PeerVehicleFixture>();
     QString error;
-    QVERIFY2(_peer->start(QJsonObject(), &error, false, MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR), qPrintable(error));
-    OBKTest::setActiveVehicleNow(_peer->vehicle());
+    QVERIFY2(startVehicle(MAV_AUTOPILOT_PX4, &error), qPrintable(error));
 
     QVERIFY(openSettings());
     QVERIFY(clickShown(QStringLiteral("settingsButton_PX4 Log Transfer")));
@@ -148,21 +118,6 @@ void SettingsPagesXvfbTest::recentVideoSources()
     QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("videoSourceHistory_use1")), kWaitMs);
 
     QVERIFY(video->applyManualSource(QVariantMap()));
-}
-
-bool SettingsPagesXvfbTest::clickInList(const QString &name)
-{
-    QQuickItem *entry = shown(name);
-    QQuickItem *list = find(QStringLiteral("settings_buttonList"));
-    if (!entry || !list) {
-        return false;
-    }
-    const qreal top = entry->mapToItem(list, QPointF(0, 0)).y();
-    if (top < 0 || top + entry->height() > list->height()) {
-        const qreal end = qMax<qreal>(0, list->property("contentHeight").toReal() - list->height());
-        list->setProperty("contentY", qBound<qreal>(0, list->property("contentY").toReal() + top - list->height() / 2, end));
-    }
-    return clickShown(name);
 }
 
 void SettingsPagesXvfbTest::pageListOpensOnePageAtATime()
@@ -238,10 +193,8 @@ void SettingsPagesXvfbTest::offlineTerrainIsOneLineInTheAppLog()
     });
     LogLineRecorder asked(QStringLiteral("Vehicle.TerrainQueryCoordinator"));
 
-    _peer = std::make_unique<PeerVehicleFixture>();
     QString error;
-    QVERIFY2(_peer->start(QJsonObject(), &error, false, MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR), qPrintable(error));
-    OBKTest::setActiveVehicleNow(_peer->vehicle());
+    QVERIFY2(startVehicle(MAV_AUTOPILOT_ARDUPILOTMEGA, &error), qPrintable(error));
     // Flying north, the vehicle asks for the terrain beneath it every half second; no elevation
     // service answers here, as none does offline.
     for (int i = 0; i < 10 && asked.count(QStringLiteral("terrain data not available")) < 4; ++i) {

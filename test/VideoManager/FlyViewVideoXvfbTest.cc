@@ -467,8 +467,9 @@ void FlyViewVideoXvfbTest::decoderBehindKeepsOneRecording()
 }
 
 // The muxer refuses the recording from its first frame, as it refuses a frame it cannot place:
-// the operator, who started the recording with the record button, is told that nothing was
-// recorded, no empty file is left in the Video folder, and the picture goes on.
+// the operator, who started the recording with the record button, is told in the notice that
+// nothing was recorded, with no dialog in front of the controls: the record button takes the
+// next try at once. No empty file is left in the Video folder, and the picture goes on.
 void FlyViewVideoXvfbTest::failedRecordingToldAsOnDisk()
 {
     if (!XvfbRun::onDisplay(envFlag)) {
@@ -528,17 +529,25 @@ void FlyViewVideoXvfbTest::failedRecordingToldAsOnDisk()
                              kStreamMs);
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
     XvfbRun::click(find(QStringLiteral("cameraRecordButton")));
-    QTRY_COMPARE_WITH_TIMEOUT(_messages.size(), 1, kStreamMs);
-    QVERIFY2(_messages.first().contains(QStringLiteral("nothing was recorded")), qPrintable(_messages.first()));
+    QTRY_VERIFY_WITH_TIMEOUT(manager->notice().contains(QStringLiteral("nothing was recorded")), kStreamMs);
     QVERIFY(!manager->recording());
     QVERIFY2(videoDir.entryList({QStringLiteral("*.mp4"), QStringLiteral("*.ass")}, QDir::Files).isEmpty(),
              qPrintable(videoDir.entryList(QDir::Files).join(QLatin1Char(' '))));
-    const auto okButton = [this] { return XvfbRun::findVisible(_window->contentItem(), QStringLiteral("popupDialog_acceptButton")); };
-    QTRY_VERIFY(okButton());
+    QVERIFY(shown(QStringLiteral("videoNotice")));
+    QCOMPARE(find(QStringLiteral("videoNoticeText"))->property("text").toString(), manager->notice());
+    QVERIFY(!XvfbRun::findVisible(_window->contentItem(), QStringLiteral("popupDialog_acceptButton")));
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
     screenshot(QStringLiteral("recording-failed"));
-    QVERIFY(XvfbRun::clickWhenStill(_window.get(), okButton, OBKTest::peerStartMs));
-    QTRY_VERIFY(!okButton());
+    QVERIFY2(_messages.isEmpty(), qPrintable(_messages.join('\n')));
+    // The record button takes the next try while the notice stands; it fails the same way.
+    QSignalSpy recordingChanged(manager, &VideoManager::recordingChanged);
+    XvfbRun::click(find(QStringLiteral("cameraRecordButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(recordingChanged.size() >= 2 && recordingChanged.first().first().toBool()
+                                 && !recordingChanged.last().first().toBool(),
+                             kStreamMs);
+    QVERIFY(clickShown(QStringLiteral("videoNoticeDismiss")));
+    QTRY_VERIFY(manager->notice().isEmpty());
+    QVERIFY2(_messages.isEmpty(), qPrintable(_messages.join('\n')));
     // The picture went on all along.
     QVERIFY(manager->decoding());
     QVERIFY(!shown(QStringLiteral("videoLostOverlay")));

@@ -483,8 +483,9 @@ void VideoManagerTest::recordingAcrossLostStream_data()
                        "startVideo", "started STATUS_OK", "decoding"}
         << QStringList{"T.mp4"} << false << "" << "";
     QTest::newRow("a file that cannot be written is not tried again")
-        << QStringList{"source 5600", "started STATUS_OK", "record", "recorded yes", "writeFailed", "recorded no", "decoding"}
-        << QStringList{"T.mp4"} << false << "the file could not be written" << "";
+        << QStringList{"source 5600", "started STATUS_OK", "record", "recorded yes", "firstFrame", "fileBytes 4096", "writeFailed",
+                       "recorded no", "decoding"}
+        << QStringList{"T.mp4"} << false << "" << "Video recording stopped: the file could not be written";
 }
 
 // A recording is the operator's until they stop it: a stream that goes away cuts it into files,
@@ -522,8 +523,9 @@ void VideoManagerTest::recordingAcrossLostStream()
     if (!message.isEmpty()) {
         QVERIFY2(messages.contains(message), qPrintable(messages.texts().join('\n')));
     }
-    QVERIFY2(notice.isEmpty() ? video.manager->notice().isEmpty() : video.manager->notice().startsWith(notice),
-             qPrintable(video.manager->notice()));
+    // A failed file is told once the look into it is done, off the main thread.
+    QTRY_VERIFY2(notice.isEmpty() ? video.manager->notice().isEmpty() : video.manager->notice().startsWith(notice),
+                 qPrintable(video.manager->notice()));
     // The notice names the file it is about: the cut one, or the one recording goes on in.
     if (!notice.isEmpty()) {
         QVERIFY2(video.manager->notice().contains(QDir::toNativeSeparators(_saveDir.filePath(QStringLiteral("Video/")))),
@@ -612,7 +614,8 @@ void VideoManagerTest::failedRecordingToldAsOnDisk_data()
 }
 
 // A recording that fails is told as what it left: a file with pictures is named, an empty one
-// (or one no frame reached) is removed, with its subtitles, and never called saved.
+// (or one no frame reached) is removed, with its subtitles, and never called saved. It is told in
+// the notice, which asks nothing: no dialog.
 void VideoManagerTest::failedRecordingToldAsOnDisk()
 {
     QFETCH(QStringList, steps);
@@ -632,9 +635,9 @@ void VideoManagerTest::failedRecordingToldAsOnDisk()
     QVERIFY(video.bringUp());
     runSteps(video, clock, steps);
 
-    QTRY_COMPARE(messages.texts().size(), 1);
-    QVERIFY2(messages.contains(message), qPrintable(messages.texts().join('\n')));
-    QCOMPARE(messages.contains(QDir::toNativeSeparators(file)), kept);
+    QTRY_VERIFY2(video.manager->notice().contains(message), qPrintable(video.manager->notice()));
+    QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join('\n')));
+    QCOMPARE(video.manager->notice().contains(QDir::toNativeSeparators(file)), kept);
     QCOMPARE(QFileInfo::exists(file), kept);
     QCOMPARE(QFileInfo::exists(subtitles), kept && steps.contains(QStringLiteral("firstFrame")));
     QVERIFY(!video.manager->recording());

@@ -709,6 +709,7 @@ function answerCoreRequests(packet) {
 //     hash        answer a PARAM_REQUEST_READ of "_HASH_CHECK" with the set's CRC (volatile:
 //                 names the CRC leaves out)
 //     values      {name: value}: change stored values (keeping their types)
+//     announce    names whose values are then sent unasked, as PX4 tells a value changed on board
 //     pace        {"batch","ms"}: a list goes out `batch` values at a time, `ms` apart, as a
 //                 vehicle on a real link does (default: all at once)
 //     floatValues true: values travel as a float holding the value, whatever the type, as
@@ -919,6 +920,13 @@ function setUpParams(options) {
     }
     if (params.countChange) {
         removeParam(params.countChange.param.name);
+    }
+    // Values changed on board, told as an autopilot tells such a change: one unasked PARAM_VALUE each.
+    for (const name of options.announce ?? []) {
+        const index = params.list.findIndex((entry) => entry.name === name);
+        if (index >= 0) {
+            sendParam(params.list[index], index);
+        }
     }
 }
 setUpParams(config.params);
