@@ -110,6 +110,10 @@ MissionController::MissionController(PlanMasterController *masterController, QOb
     , _updateTimer(new OBKTimer(this))
 {
     _resetFlightStatus();
+    // First of all that follows home: a relative altitude moves with it. One walk over the plan's
+    // simple items instead of a connection from each of them.
+    (void) connect(this, &MissionController::plannedHomePositionChanged, this,
+                   &MissionController::_tellItemsHomeMoved);
     _updateTimer->setSingleShot(true);
     (void) connect(_updateTimer, &OBKTimer::timeout, this, &MissionController::_updateTimeout);
     if (PlanViewSettings *planView = planViewSettings()) {
@@ -414,6 +418,12 @@ void MissionController::_initAllVisualItems()
 void MissionController::_initVisualItem(VisualMissionItem *item)
 {
     _visualItems->setDirty(false);
+    // The item's table of signals grows to the highest one connected, and a table outgrown stays
+    // until the item next emits: the subclass's signals come last, so they are connected first.
+    auto *simple = item->isSimpleItem() ? qobject_cast<SimpleMissionItem *>(item) : nullptr;
+    if (simple) {
+        (void) connect(simple, &SimpleMissionItem::commandChanged, this, &MissionController::_itemCommandChanged);
+    }
     (void) connect(item, &VisualMissionItem::specifiesCoordinateChanged, this,
                    &MissionController::_recalcFlightPathSegmentsSignal);
     for (auto signal : {&VisualMissionItem::specifiedFlightSpeedChanged, &VisualMissionItem::specifiedGimbalYawChanged,
@@ -426,9 +436,7 @@ void MissionController::_initVisualItem(VisualMissionItem *item)
     (void) connect(item, &VisualMissionItem::lastSequenceNumberChanged, this, &MissionController::_renumberItems);
 
     if (item->isSimpleItem()) {
-        if (auto *simple = qobject_cast<SimpleMissionItem *>(item)) {
-            (void) connect(simple, &SimpleMissionItem::commandChanged, this, &MissionController::_itemCommandChanged);
-        } else {
+        if (!simple) {
             qWarning() << "isSimpleItem == true, yet not SimpleMissionItem";
         }
     } else if (auto *complex = qobject_cast<ComplexMissionItem *>(item)) {
@@ -710,6 +718,18 @@ void MissionController::_recalcAllWithHint(const QGeoCoordinate &hint)
     _rebuildChildItems();
     emit _recalcFlightPathSegmentsSignal();
     _updateTimer->start(kUpdateTimeoutMsecs);
+}
+
+void MissionController::_tellItemsHomeMoved()
+{
+    if (!_visualItems) {
+        return;
+    }
+    for (int row = 0; row < _visualItems->count(); ++row) {
+        if (auto *simple = qobject_cast<SimpleMissionItem *>(_visualItems->get(row))) {
+            simple->plannedHomePositionChanged();
+        }
+    }
 }
 
 void MissionController::_itemCommandChanged()

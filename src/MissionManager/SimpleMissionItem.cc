@@ -139,7 +139,7 @@ void renameFact(Fact &fact, const QString &name)
 using namespace SimpleMissionItemShared;
 
 SimpleMissionItem::SimpleMissionItem(PlanMasterController *masterController, bool flyView, bool forLoad)
-    : VisualMissionItem(masterController, flyView)
+    : VisualMissionItem(masterController, flyView, OwnTerrainUpdates())
     , _altitudeFrame(MissionController::AltitudeFrameRelative)
     , _altitudeFact(0, QStringLiteral("Altitude"), FactMetaData::valueTypeDouble, Fact::SharedDefault())
     , _amslAltAboveTerrainFact(0, QStringLiteral("Alt above terrain"), FactMetaData::valueTypeDouble, Fact::SharedDefault())
@@ -157,7 +157,7 @@ SimpleMissionItem::SimpleMissionItem(PlanMasterController *masterController, boo
 
 SimpleMissionItem::SimpleMissionItem(PlanMasterController *masterController, bool flyView,
                                      const MissionItem &missionItem)
-    : VisualMissionItem(masterController, flyView)
+    : VisualMissionItem(masterController, flyView, OwnTerrainUpdates())
     , _missionItem(missionItem, nullptr)
     , _altitudeFrame(altitudeFrameOfRawFrame(missionItem.frame()))
     , _altitudeFact(0, QStringLiteral("Altitude"), FactMetaData::valueTypeDouble, Fact::SharedDefault())
@@ -176,7 +176,7 @@ SimpleMissionItem::SimpleMissionItem(PlanMasterController *masterController, boo
         _rebuildFacts();
     }
     // Starts the terrain query for where the vehicle's item is.
-    emit coordinateChanged(coordinate());
+    _announceCoordinateChanged();
     setDirty(false);
 }
 
@@ -219,45 +219,66 @@ void SimpleMissionItem::_connectItemSignals()
     }
     _signalsConnected = true;
 
-    // Each fact has one receiver that does, in order, all that follows its change: a connection
-    // costs more than the value it watches, and a plan has thousands of items. The order matters:
-    // a command change sets its defaults before it is announced and before the lists are rebuilt.
+    // The raw item and the altitude are the item's only connections: what follows the item's own
+    // signals is called where it emits them (the _announce... helpers below), and the plan's home
+    // is followed through the mission controller. A connection costs more than the value it
+    // watches, and a plan has thousands of items. The order is kept: a command change sets its
+    // defaults before it is announced and before the lists are rebuilt.
     (void) connect(&_missionItem, &MissionItem::fieldChanged, this, &SimpleMissionItem::_fieldChanged);
-    (void) connect(&_missionItem, &MissionItem::sequenceNumberChanged, this, &SimpleMissionItem::_setDirty);
-    (void) connect(this, &SimpleMissionItem::altitudeFrameChanged, this, &SimpleMissionItem::_setDirty);
-
     (void) connect(&_altitudeFact, &Fact::valueChanged, this, &SimpleMissionItem::_altitudeChanged);
-    (void) connect(this, &SimpleMissionItem::altitudeFrameChanged, this, &SimpleMissionItem::_altitudeFrameChanged);
-    (void) connect(this, &VisualMissionItem::terrainAltitudeChanged, this, &SimpleMissionItem::_terrainAltChanged);
+}
 
-    (void) connect(this, &VisualMissionItem::sequenceNumberChanged, this, &VisualMissionItem::lastSequenceNumberChanged);
-    (void) connect(this, &SimpleMissionItem::cameraSectionChanged, this, &SimpleMissionItem::_setDirty);
-    (void) connect(this, &SimpleMissionItem::cameraSectionChanged, this, &SimpleMissionItem::_updateLastSequenceNumber);
+void SimpleMissionItem::plannedHomePositionChanged()
+{
+    if (_signalsConnected) {
+        _announceAmslAltChanged();
+    }
+}
 
-    (void) connect(this, &SimpleMissionItem::altitudeFrameChanged, this, &SimpleMissionItem::_amslEntryAltChanged);
-    (void) connect(this, &VisualMissionItem::terrainAltitudeChanged, this, &SimpleMissionItem::_amslEntryAltChanged);
-    (void) connect(this, &VisualMissionItem::amslEntryAltChanged, this, &VisualMissionItem::amslExitAltChanged);
+void SimpleMissionItem::_announceCoordinateChanged()
+{
+    // The terrain query first, as when it followed the item's own signal.
+    if (_followsTerrain()) {
+        _updateTerrainAltitude();
+    }
+    const QGeoCoordinate position = coordinate();
+    if (_signalsConnected) {
+        emit entryCoordinateChanged(position);
+        emit exitCoordinateChanged(position);
+    }
+    emit coordinateChanged(position);
+}
 
-    (void) connect(this, &VisualMissionItem::wizardModeChanged, this, &VisualMissionItem::readyForSaveStateChanged);
+void SimpleMissionItem::_announceAmslAltChanged()
+{
+    // One altitude for entry and exit.
+    emit amslExitAltChanged(amslExitAlt());
+    emit amslEntryAltChanged(amslEntryAlt());
+}
 
-    (void) connect(this, &VisualMissionItem::coordinateChanged, this, &VisualMissionItem::entryCoordinateChanged);
-    (void) connect(this, &VisualMissionItem::coordinateChanged, this, &VisualMissionItem::exitCoordinateChanged);
+void SimpleMissionItem::_announceAltitudeFrameChanged()
+{
+    if (_signalsConnected) {
+        _setDirty();
+        _altitudeFrameChanged();
+        _announceAmslAltChanged();
+    }
+    emit altitudeFrameChanged();
+}
 
-    (void) connect(this, &SimpleMissionItem::commandChanged, this, &SimpleMissionItem::_rebuildFacts);
-    (void) connect(this, &SimpleMissionItem::rawEditChanged, this, &SimpleMissionItem::_rebuildFacts);
-    (void) connect(this, &VisualMissionItem::previousVTOLModeChanged, this, &SimpleMissionItem::_rebuildFacts);
+void SimpleMissionItem::_announceRawEditChanged()
+{
+    if (_signalsConnected) {
+        _rebuildFacts();
+    }
+    emit rawEditChanged(rawEdit());
+}
 
-    (void) connect(this, &SimpleMissionItem::commandChanged, this, &SimpleMissionItem::_signalIfVTOLTransitionCommand);
-
-    (void) connect(&_missionItem, &MissionItem::sequenceNumberChanged, this, &VisualMissionItem::sequenceNumberChanged);
-    (void) connect(&_missionItem, &MissionItem::specifiedFlightSpeedChanged, this,
-                   &VisualMissionItem::specifiedFlightSpeedChanged);
-
-    if (_missionController) {
-        (void) connect(_missionController, &MissionController::plannedHomePositionChanged, this, [this] {
-            _amslEntryAltChanged();
-            _amslExitAltChanged();
-        });
+void SimpleMissionItem::_terrainAltitudeUpdated()
+{
+    if (_signalsConnected) {
+        _terrainAltChanged();
+        _announceAmslAltChanged();
     }
 }
 
@@ -288,6 +309,12 @@ void SimpleMissionItem::_paramChanged(int param)
         _signalIfVTOLTransitionCommand();
         break;
     case 2:
+        _possibleRadiusChanged();
+        // What the raw item tells of its own flight speed.
+        if (!std::isnan(_missionItem.specifiedFlightSpeed())) {
+            emit specifiedFlightSpeedChanged();
+        }
+        break;
     case 3:
         _possibleRadiusChanged();
         break;
@@ -299,7 +326,7 @@ void SimpleMissionItem::_paramChanged(int param)
         _sendCoordinateChanged();
         break;
     case 7:
-        _amslEntryAltChanged();
+        _announceAmslAltChanged();
         break;
     default:
         break;
@@ -341,6 +368,9 @@ void SimpleMissionItem::_rebuildSections()
     }
     _sectionsAvailable = command() == MAV_CMD_NAV_WAYPOINT;
 
+    if (_signalsConnected) {
+        _setDirty();
+    }
     emit cameraSectionChanged(nullptr);
     emit speedSectionChanged(nullptr);
     emit lastSequenceNumberChanged(lastSequenceNumber());
@@ -424,7 +454,7 @@ void SimpleMissionItem::setRawEdit(bool rawEdit)
 {
     if (rawEdit != this->rawEdit()) {
         _rawEdit = rawEdit;
-        emit rawEditChanged(this->rawEdit());
+        _announceRawEditChanged();
     }
 }
 
@@ -441,7 +471,7 @@ void SimpleMissionItem::setAltitudeFrame(int altitudeFrame)
 {
     if (altitudeFrame != _altitudeFrame) {
         _altitudeFrame = altitudeFrame;
-        emit altitudeFrameChanged();
+        _announceAltitudeFrameChanged();
     }
 }
 
@@ -699,6 +729,10 @@ void SimpleMissionItem::setSequenceNumber(int sequenceNumber)
 {
     if (sequenceNumber != _missionItem.sequenceNumber()) {
         _missionItem.setSequenceNumber(sequenceNumber);
+        if (_signalsConnected) {
+            _setDirty();
+        }
+        emit lastSequenceNumberChanged(lastSequenceNumber());
         emit sequenceNumberChanged(sequenceNumber);
         emit abbreviationChanged();
     }
@@ -858,6 +892,8 @@ void SimpleMissionItem::_sectionDirtyChanged(bool dirty)
 
 void SimpleMissionItem::_sendCommandChanged()
 {
+    _rebuildFacts();
+    _signalIfVTOLTransitionCommand();
     emit commandChanged(command());
 }
 
@@ -868,7 +904,7 @@ void SimpleMissionItem::_sendCoordinateChanged()
     if (_ignoreDirtyChangeSignals || _settingCoordinate) {
         return;
     }
-    emit coordinateChanged(coordinate());
+    _announceCoordinateChanged();
 }
 
 void SimpleMissionItem::_sendFriendlyEditAllowedChanged()
@@ -995,7 +1031,7 @@ void SimpleMissionItem::_setDefaultsForCommand()
     }
 
     _altitudeFrame = MissionController::AltitudeFrameRelative;
-    emit altitudeFrameChanged();
+    _announceAltitudeFrameChanged();
     _amslAltAboveTerrainFact.setRawValue(kNotSetValue);
 
     if (specifiesAltitude()) {
@@ -1036,7 +1072,7 @@ void SimpleMissionItem::_setDefaultsForCommand()
 
     if (rawEdit()) {
         _rawEdit = false;
-        emit rawEditChanged(rawEdit());
+        _announceRawEditChanged();
     }
 }
 
@@ -1068,6 +1104,8 @@ void SimpleMissionItem::_editorLists() const
     }
     auto *self = const_cast<SimpleMissionItem *>(this);
     self->_initRawFactMetaData();
+    // Only the lists change with the VTOL mode in force here.
+    (void) connect(self, &VisualMissionItem::previousVTOLModeChanged, self, &SimpleMissionItem::_rebuildFacts);
     _textFieldFacts = new QmlObjectListModel(self);
     _textFieldFactsAdvanced = new QmlObjectListModel(self);
     _nanFacts = new QmlObjectListModel(self);

@@ -88,6 +88,9 @@ public:
     // coordinate is placed.
     Q_INVOKABLE void setMapCenterHintForCommandChange(const QGeoCoordinate &mapCenter);
 
+    // Told by the mission controller when the plan's home moves: a relative altitude moves with it.
+    void plannedHomePositionChanged();
+
     // Lets the sections absorb their items behind this one in a freshly loaded list.
     void scanForSectionItems(QmlObjectListModel *visualItems, int scanIndex);
 
@@ -182,6 +185,12 @@ private:
     void _editorLists() const;
     QmlObjectListModel *_listFor(FactKind kind, bool advanced) const;
     void _setAltitudeFromRaw();
+    void _terrainAltitudeUpdated() override;
+    // Each emits its signal after doing, in order, what followed it once the item is connected.
+    void _announceCoordinateChanged();
+    void _announceAmslAltChanged();
+    void _announceAltitudeFrameChanged();
+    void _announceRawEditChanged();
     QObject *speedSectionObject() const;
     QObject *cameraSectionObject() const;
 
