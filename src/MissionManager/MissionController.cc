@@ -224,7 +224,7 @@ QmlObjectListModel *MissionController::_rallyPoints() const
 void MissionController::_syncTreeMissionItemsInserted(const QModelIndex &, int first, int last)
 {
     for (int row = first; row <= last; ++row) {
-        if (auto *item = qobject_cast<VisualMissionItem *>(_visualItems->get(row))) {
+        if (auto *item = qobject_cast<VisualMissionItem *>(_visualItems->objectAt(row))) {
             (void) _visualItemsTree->insertItem(row, item, _missionGroupIndex, QStringLiteral("missionItem"));
         }
     }
@@ -241,7 +241,7 @@ void MissionController::_syncTreeMissionItemsReset()
 {
     _visualItemsTree->removeChildren(_missionGroupIndex);
     for (int row = 0; row < _visualItems->count(); ++row) {
-        (void) _visualItemsTree->appendItem(_visualItems->get(row), _missionGroupIndex, QStringLiteral("missionItem"));
+        (void) _visualItemsTree->appendItem(_visualItems->objectAt(row), _missionGroupIndex, QStringLiteral("missionItem"));
     }
 }
 
@@ -264,7 +264,7 @@ void MissionController::_syncTreeRallyPointsInserted(const QModelIndex &, int fi
         }
     }
     for (int row = first; row <= last; ++row) {
-        (void) _visualItemsTree->insertItem(row, points->get(row), _rallyGroupIndex, QStringLiteral("rallyItem"));
+        (void) _visualItemsTree->insertItem(row, points->objectAt(row), _rallyGroupIndex, QStringLiteral("rallyItem"));
     }
 }
 
@@ -292,7 +292,7 @@ void MissionController::_syncTreeRallyPointsReset()
         return;
     }
     for (int row = 0; row < points->count(); ++row) {
-        (void) _visualItemsTree->appendItem(points->get(row), _rallyGroupIndex, QStringLiteral("rallyItem"));
+        (void) _visualItemsTree->appendItem(points->objectAt(row), _rallyGroupIndex, QStringLiteral("rallyItem"));
     }
 }
 
@@ -372,7 +372,7 @@ MissionSettingsItem *MissionController::_addMissionSettings(QmlObjectListModel *
 void MissionController::_initAllVisualItems()
 {
     if (!_settingsItem) {
-        _settingsItem = qobject_cast<MissionSettingsItem *>(_visualItems->get(0));
+        _settingsItem = qobject_cast<MissionSettingsItem *>(_visualItems->objectAt(0));
         if (!_settingsItem) {
             qWarning() << "First item not MissionSettingsItem";
             return;
@@ -387,7 +387,7 @@ void MissionController::_initAllVisualItems()
 
     TakeoffMissionItem *takeoff = nullptr;
     for (int row = 0; row < _visualItems->count(); ++row) {
-        auto *item = qobject_cast<VisualMissionItem *>(_visualItems->get(row));
+        auto *item = qobject_cast<VisualMissionItem *>(_visualItems->objectAt(row));
         _initVisualItem(item);
         if (auto *found = qobject_cast<TakeoffMissionItem *>(item)) {
             takeoff = found;
@@ -459,7 +459,7 @@ void MissionController::_swapVisualItemList(QmlObjectListModel *newItems)
             (void) disconnect(_settingsItem, &VisualMissionItem::coordinateChanged, this, nullptr);
         }
         for (int row = 0; row < oldItems->count(); ++row) {
-            (void) disconnect(oldItems->get(row), nullptr, this, nullptr);
+            (void) disconnect(oldItems->objectAt(row), nullptr, this, nullptr);
         }
         (void) disconnect(oldItems, nullptr, this, nullptr);
         // Views may still hold the old items for a moment.
@@ -479,7 +479,7 @@ void MissionController::_swapVisualItemList(QmlObjectListModel *newItems)
         newItems->setParent(this);
         _visualItems = newItems;
         if (newItems->count() > 0) {
-            _settingsItem = qobject_cast<MissionSettingsItem *>(newItems->get(0));
+            _settingsItem = qobject_cast<MissionSettingsItem *>(newItems->objectAt(0));
             return;
         }
     } else {
@@ -547,7 +547,7 @@ int MissionController::visualItemIndexForObject(QObject *object) const
         return -1;
     }
     for (int row = 0; row < _visualItems->count(); ++row) {
-        if (_visualItems->get(row) == object) {
+        if (_visualItems->objectAt(row) == object) {
             return row;
         }
     }
@@ -637,7 +637,7 @@ int MissionController::_homeCorrection() const
 bool MissionController::isFirstItemOfPatternClass(VisualMissionItem *item) const
 {
     for (int row = 0; _visualItems && row < _visualItems->count(); ++row) {
-        QObject *candidate = _visualItems->get(row);
+        QObject *candidate = _visualItems->objectAt(row);
         if (qobject_cast<LandingComplexItem *>(candidate)) {
             return candidate == item;
         }
@@ -655,7 +655,7 @@ void MissionController::_renumberItems()
     _renumbering = true;
     int running = 0;
     for (int row = 0; row < _visualItems->count(); ++row) {
-        auto *item = qobject_cast<VisualMissionItem *>(_visualItems->get(row));
+        auto *item = qobject_cast<VisualMissionItem *>(_visualItems->objectAt(row));
         item->setSequenceNumber(running);
         running = item->lastSequenceNumber() + 1;
     }
@@ -668,15 +668,15 @@ int MissionController::_nextSequenceNumber() const
         qWarning() << "Internal error: Empty visual item list";
         return 0;
     }
-    return qobject_cast<VisualMissionItem *>(_visualItems->get(_visualItems->count() - 1))->lastSequenceNumber() + 1;
+    return qobject_cast<VisualMissionItem *>(_visualItems->objectAt(_visualItems->count() - 1))->lastSequenceNumber() + 1;
 }
 
 void MissionController::_rebuildChildItems()
 {
-    auto *currentParent = qobject_cast<VisualMissionItem *>(_visualItems->get(0));
+    auto *currentParent = qobject_cast<VisualMissionItem *>(_visualItems->objectAt(0));
     currentParent->clearChildItems();
     for (int row = 1; row < _visualItems->count(); ++row) {
-        auto *item = qobject_cast<VisualMissionItem *>(_visualItems->get(row));
+        auto *item = qobject_cast<VisualMissionItem *>(_visualItems->objectAt(row));
         item->setParentItem(nullptr);
         item->setHasCurrentChildItem(false);
         if (item->specifiesCoordinate()) {
@@ -702,7 +702,7 @@ void MissionController::_recalcAllWithHint(const QGeoCoordinate &hint)
     if (!_flyView && _settingsItem && !_settingsItem->coordinate().isValid()) {
         QGeoCoordinate reference = hint;
         for (int row = 1; row < _visualItems->count(); ++row) {
-            auto *item = qobject_cast<VisualMissionItem *>(_visualItems->get(row));
+            auto *item = qobject_cast<VisualMissionItem *>(_visualItems->objectAt(row));
             if (item->specifiesCoordinate() && item->entryCoordinate().isValid()) {
                 reference = item->entryCoordinate();
                 break;
@@ -726,7 +726,7 @@ void MissionController::_tellItemsHomeMoved()
         return;
     }
     for (int row = 0; row < _visualItems->count(); ++row) {
-        if (auto *simple = qobject_cast<SimpleMissionItem *>(_visualItems->get(row))) {
+        if (auto *simple = qobject_cast<SimpleMissionItem *>(_visualItems->objectAt(row))) {
             simple->plannedHomePositionChanged();
         }
     }
@@ -751,7 +751,7 @@ bool MissionController::_previousItemAltitude(int index, double &altitude, int &
         return false;
     }
     for (int row = index - 1; row > 0; --row) {
-        auto *item = qobject_cast<VisualMissionItem *>(_visualItems->get(row));
+        auto *item = qobject_cast<VisualMissionItem *>(_visualItems->objectAt(row));
         if (item->specifiesCoordinate() && !item->isStandaloneCoordinate() && item->isSimpleItem()) {
             auto *simple = qobject_cast<SimpleMissionItem *>(item);
             if (simple && simple->specifiesAltitude()) {
@@ -963,7 +963,7 @@ void MissionController::removeVisualItem(int viIndex)
                                         << _visualItems->count() << viIndex;
         return;
     }
-    const bool removedSurvey = _isSurveyLike(_visualItems->get(viIndex));
+    const bool removedSurvey = _isSurveyLike(_visualItems->objectAt(viIndex));
     auto *item = qobject_cast<VisualMissionItem *>(_visualItems->removeAt(viIndex));
     if (item == _takeoffMissionItem) {
         _takeoffMissionItem = nullptr;
@@ -974,7 +974,7 @@ void MissionController::removeVisualItem(int viIndex)
     if (removedSurvey) {
         bool surveyLeft = false;
         for (int row = 1; row < _visualItems->count() && !surveyLeft; ++row) {
-            surveyLeft = _isSurveyLike(_visualItems->get(row));
+            surveyLeft = _isSurveyLike(_visualItems->objectAt(row));
         }
         if (!surveyLeft) {
             CameraSection *camera = _settingsItem->cameraSection();
@@ -996,7 +996,7 @@ void MissionController::removeVisualItem(int viIndex)
 
     _recalcAllWithHint(QGeoCoordinate());
     const int row = viIndex < _visualItems->count() ? viIndex : _visualItems->count() - 1;
-    setCurrentPlanViewSeqNum(qobject_cast<VisualMissionItem *>(_visualItems->get(row))->sequenceNumber(), true);
+    setCurrentPlanViewSeqNum(qobject_cast<VisualMissionItem *>(_visualItems->objectAt(row))->sequenceNumber(), true);
     _visualItems->setDirty(true);
     if (_visualItems->count() == 1) {
         _controllerVehicle->_connectOfflineSettings();
@@ -1032,7 +1032,7 @@ void MissionController::setCurrentPlanViewSeqNum(int sequenceNumber, bool force)
                                         && _visualItems->count() == 1;
 
     for (int row = 0; row < _visualItems->count(); ++row) {
-        auto *item = qobject_cast<VisualMissionItem *>(_visualItems->get(row));
+        auto *item = qobject_cast<VisualMissionItem *>(_visualItems->objectAt(row));
         auto *simple = qobject_cast<SimpleMissionItem *>(item);
         const int seq = item->sequenceNumber();
         const bool flyThroughCoordinate = item->specifiesCoordinate() && !item->isStandaloneCoordinate();
@@ -1089,7 +1089,7 @@ void MissionController::setCurrentPlanViewSeqNum(int sequenceNumber, bool force)
                 }
             } else if (!item->isStandaloneCoordinate()) {
                 for (int earlier = row - 1; earlier > 0; --earlier) {
-                    auto *previous = qobject_cast<VisualMissionItem *>(_visualItems->get(earlier));
+                    auto *previous = qobject_cast<VisualMissionItem *>(_visualItems->objectAt(earlier));
                     if (previous->specifiesCoordinate() && !previous->isStandaloneCoordinate()) {
                         FlightPathSegment *segment = _segmentsByItemPair.value({previous, item}, nullptr);
                         if (segment) {
@@ -1161,7 +1161,7 @@ void MissionController::repositionMission(const QGeoCoordinate &newHome, bool re
     }
     const QGeoCoordinate home = _settingsItem->coordinate();
     for (int row = 0; row < _visualItems->count(); ++row) {
-        auto *item = qobject_cast<VisualMissionItem *>(_visualItems->get(row));
+        auto *item = qobject_cast<VisualMissionItem *>(_visualItems->objectAt(row));
         const QGeoCoordinate coordinate = item->coordinate();
         if (_transformEligible(item, repositionTakeoffItems, repositionLandingItems) && coordinate.isValid()) {
             item->setCoordinate(newHome.atDistanceAndAzimuth(home.distanceTo(coordinate), home.azimuthTo(coordinate)));
@@ -1178,7 +1178,7 @@ void MissionController::offsetMission(double eastMeters, double northMeters, dou
         const double bearing =
             distance > kTransformEpsilon ? qRadiansToDegrees(std::atan2(eastMeters, northMeters)) : 0.0;
         for (int row = 0; row < _visualItems->count(); ++row) {
-            auto *item = qobject_cast<VisualMissionItem *>(_visualItems->get(row));
+            auto *item = qobject_cast<VisualMissionItem *>(_visualItems->objectAt(row));
             const QGeoCoordinate coordinate = item->coordinate();
             if (_transformEligible(item, offsetTakeoffItems, offsetLandingItems) && coordinate.isValid()) {
                 item->setCoordinate(coordinate.atDistanceAndAzimuth(distance, bearing));
@@ -1188,7 +1188,7 @@ void MissionController::offsetMission(double eastMeters, double northMeters, dou
     }
     if (std::abs(upMeters) > kTransformEpsilon) {
         for (int row = 1; row < _visualItems->count(); ++row) {
-            auto *item = qobject_cast<VisualMissionItem *>(_visualItems->get(row));
+            auto *item = qobject_cast<VisualMissionItem *>(_visualItems->objectAt(row));
             if ((!offsetTakeoffItems && item->isTakeoffItem()) || (!offsetLandingItems && item->isLandCommand())) {
                 continue;
             }
@@ -1211,7 +1211,7 @@ void MissionController::rotateMission(double degreesCW, bool rotateTakeoffItems,
     }
     const QGeoCoordinate home = _settingsItem->coordinate();
     for (int row = 0; row < _visualItems->count(); ++row) {
-        auto *item = qobject_cast<VisualMissionItem *>(_visualItems->get(row));
+        auto *item = qobject_cast<VisualMissionItem *>(_visualItems->objectAt(row));
         const QGeoCoordinate coordinate = item->coordinate();
         if (!_transformEligible(item, rotateTakeoffItems, rotateLandingItems) || !coordinate.isValid()) {
             continue;
@@ -1228,7 +1228,7 @@ void MissionController::applyDefaultMissionAltitude()
 {
     const double altitude = appValue(&AppSettings::defaultMissionItemAltitude, 50.0);
     for (int row = 1; row < _visualItems->count(); ++row) {
-        qobject_cast<VisualMissionItem *>(_visualItems->get(row))->applyNewAltitude(altitude);
+        qobject_cast<VisualMissionItem *>(_visualItems->objectAt(row))->applyNewAltitude(altitude);
     }
 }
 
@@ -1266,7 +1266,7 @@ void MissionController::_currentMissionIndexChanged(int currentIndex)
     }
     const int current = currentIndex + _homeCorrection();
     for (int row = 0; row < _visualItems->count(); ++row) {
-        auto *item = qobject_cast<VisualMissionItem *>(_visualItems->get(row));
+        auto *item = qobject_cast<VisualMissionItem *>(_visualItems->objectAt(row));
         item->setIsCurrentItem(item->sequenceNumber() == current);
     }
     emit currentMissionIndexChanged(currentMissionIndex());
@@ -1278,7 +1278,7 @@ int MissionController::resumeMissionIndex() const
         return 0;
     }
     const int current = _missionManager->lastCurrentIndex() + _homeCorrection();
-    const auto *last = qobject_cast<VisualMissionItem *>(_visualItems->get(_visualItems->count() - 1));
+    const auto *last = qobject_cast<VisualMissionItem *>(_visualItems->objectAt(_visualItems->count() - 1));
     return current > 1 && current != last->sequenceNumber() ? current - 1 : 0;
 }
 
@@ -1302,7 +1302,7 @@ void MissionController::_progressPctChanged(double progressPct)
 void MissionController::save(QJsonObject &json)
 {
     json[QStringLiteral("version")] = 2;
-    auto *settingsItem = qobject_cast<MissionSettingsItem *>(_visualItems->get(0));
+    auto *settingsItem = qobject_cast<MissionSettingsItem *>(_visualItems->objectAt(0));
     if (!settingsItem) {
         qWarning() << "First item is not MissionSettingsItem";
         return;
@@ -1317,7 +1317,7 @@ void MissionController::save(QJsonObject &json)
     json[QStringLiteral("globalPlanAltitudeMode")] = _globalAltitudeFrame;
     QJsonArray items;
     for (int row = 0; row < _visualItems->count(); ++row) {
-        qobject_cast<VisualMissionItem *>(_visualItems->get(row))->save(items);
+        qobject_cast<VisualMissionItem *>(_visualItems->objectAt(row))->save(items);
     }
     json[QStringLiteral("items")] = items;
 }
@@ -1425,8 +1425,12 @@ bool MissionController::_loadJsonMissionFileV2(const QJsonObject &json, QmlObjec
     visualItems->insert(0, settingsItem);
     qCDebug(MissionControllerLog) << "plannedHomePosition" << home;
 
-    const auto fail = [visualItems](QString &target, const QString &message) {
+    // Handed to the list in one go: a list told of each item alone looks up its signals each time.
+    QList<QObject *> loaded;
+    loaded.reserve(itemArray.count());
+    const auto fail = [visualItems, &loaded](QString &target, const QString &message) {
         target = message;
+        qDeleteAll(loaded);
         visualItems->clearAndDeleteContents();
         return false;
     };
@@ -1461,7 +1465,7 @@ bool MissionController::_loadJsonMissionFileV2(const QJsonObject &json, QmlObjec
             }
             qCDebug(MissionControllerLog) << "Loading simple item: nextSequenceNumber:command" << nextSequenceNumber
                                           << qobject_cast<SimpleMissionItem *>(item)->command();
-            visualItems->append(item);
+            loaded.append(item);
             nextSequenceNumber = item->lastSequenceNumber() + 1;
         } else if (type == QLatin1String("ComplexItem")) {
             if (!JsonParsing::validateKeys(itemObject, {{"complexItemType", QJsonValue::String, true}}, message)) {
@@ -1481,21 +1485,23 @@ bool MissionController::_loadJsonMissionFileV2(const QJsonObject &json, QmlObjec
             }
             nextSequenceNumber = complex->lastSequenceNumber() + 1;
             qCDebug(MissionControllerLog) << "Complex item load complete nextSequenceNumber:" << nextSequenceNumber;
-            visualItems->append(complex);
+            loaded.append(complex);
         } else {
             return fail(errorString, tr("Unknown item type: %1").arg(PlanFileCheck::quoted(type)));
         }
     }
+    visualItems->append(loaded);
+    loaded.clear();
 
     for (int row = 0; row < visualItems->count(); ++row) {
-        auto *jump = qobject_cast<SimpleMissionItem *>(visualItems->get(row));
+        auto *jump = qobject_cast<SimpleMissionItem *>(visualItems->objectAt(row));
         if (!jump || jump->command() != MAV_CMD_DO_JUMP) {
             continue;
         }
         const int jumpId = int(jump->missionItem().param1());
         bool found = false;
         for (int target = 0; target < visualItems->count() && !found; ++target) {
-            auto *candidate = qobject_cast<SimpleMissionItem *>(visualItems->get(target));
+            auto *candidate = qobject_cast<SimpleMissionItem *>(visualItems->objectAt(target));
             if (candidate && candidate->missionItem().doJumpId() == jumpId) {
                 if (jump->missionItem().param1() != candidate->sequenceNumber()) {
                     jump->missionItem().setParam1(candidate->sequenceNumber());
@@ -1533,7 +1539,7 @@ void MissionController::_scanForAdditionalSettings(QmlObjectListModel *visualIte
     for (int row = 0; row < visualItems->count(); ++row) {
         qCDebug(MissionControllerLog) << "MissionController::_scanForAdditionalSettings count:scanIndex"
                                       << visualItems->count() << row;
-        QObject *object = visualItems->get(row);
+        QObject *object = visualItems->objectAt(row);
         if (!flyView && row == 0) {
             if (auto *settingsItem = qobject_cast<MissionSettingsItem *>(object)) {
                 (void) settingsItem->scanForMissionSettings(visualItems, row + 1);
@@ -1553,7 +1559,7 @@ bool MissionController::_convertToMissionItems(QmlObjectListModel *visualItems, 
         return false;
     }
     for (int row = 0; row < visualItems->count(); ++row) {
-        auto *item = qobject_cast<VisualMissionItem *>(visualItems->get(row));
+        auto *item = qobject_cast<VisualMissionItem *>(visualItems->objectAt(row));
         item->appendMissionItems(items, parent);
         qCDebug(MissionControllerLog) << "_convertToMissionItems seqNum:lastSeqNum:command" << item->sequenceNumber()
                                       << item->lastSequenceNumber() << item->commandName();

@@ -142,7 +142,6 @@ SimpleMissionItem::SimpleMissionItem(PlanMasterController *masterController, boo
     : VisualMissionItem(masterController, flyView, OwnTerrainUpdates())
     , _altitudeFrame(MissionController::AltitudeFrameRelative)
     , _altitudeFact(0, QStringLiteral("Altitude"), FactMetaData::valueTypeDouble, Fact::SharedDefault())
-    , _amslAltAboveTerrainFact(0, QStringLiteral("Alt above terrain"), FactMetaData::valueTypeDouble, Fact::SharedDefault())
 {
     _editorQml = QStringLiteral("qrc:/qml/Orbisk/PlanView/SimpleItemEditor.qml");
     _initMetaData();
@@ -161,12 +160,11 @@ SimpleMissionItem::SimpleMissionItem(PlanMasterController *masterController, boo
     , _missionItem(missionItem, nullptr)
     , _altitudeFrame(altitudeFrameOfRawFrame(missionItem.frame()))
     , _altitudeFact(0, QStringLiteral("Altitude"), FactMetaData::valueTypeDouble, Fact::SharedDefault())
-    , _amslAltAboveTerrainFact(0, QStringLiteral("Alt above terrain"), FactMetaData::valueTypeDouble, Fact::SharedDefault())
 {
     _editorQml = QStringLiteral("qrc:/qml/Orbisk/PlanView/SimpleItemEditor.qml");
     _isCurrentItem = missionItem.isCurrentItem();
     _altitudeFact.setRawValue(specifiesAltitude() ? _missionItem.param7() : kNotSetValue);
-    _amslAltAboveTerrainFact.setRawValue(kNotSetValue);
+    _setAmslAltAboveTerrain(kNotSetValue);
     if (!_flyView) {
         _initMetaData();
     }
@@ -182,13 +180,42 @@ SimpleMissionItem::SimpleMissionItem(PlanMasterController *masterController, boo
 
 SimpleMissionItem::~SimpleMissionItem() = default;
 
+Fact *SimpleMissionItem::amslAltAboveTerrain()
+{
+    if (!_amslAltAboveTerrainFact) {
+        _amslAltAboveTerrainFact = std::make_unique<Fact>(0, QStringLiteral("Alt above terrain"),
+                                                          FactMetaData::valueTypeDouble, Fact::SharedDefault());
+        // Labelled as the altitude it goes with.
+        if (_altitudeFact.metaData() == sharedMetaData().altitude) {
+            _amslAltAboveTerrainFact->setMetaData(sharedMetaData().altitude);
+        }
+        if (_amslAltAboveTerrainSet) {
+            _amslAltAboveTerrainFact->setRawValue(_amslAltAboveTerrain);
+        }
+    }
+    return _amslAltAboveTerrainFact.get();
+}
+
+double SimpleMissionItem::_amslAltAboveTerrainValue() const
+{
+    return _amslAltAboveTerrainFact ? _amslAltAboveTerrainFact->rawValue().toDouble() : _amslAltAboveTerrain;
+}
+
+void SimpleMissionItem::_setAmslAltAboveTerrain(double value)
+{
+    _amslAltAboveTerrain = value;
+    _amslAltAboveTerrainSet = true;
+    if (_amslAltAboveTerrainFact) {
+        _amslAltAboveTerrainFact->setRawValue(value);
+    }
+}
+
 // The raw item's facts are made with the editor's lists: until then its values are plain fields
 // and their changes come through fieldChanged.
 void SimpleMissionItem::_initMetaData()
 {
     const SharedMetaData &shared = sharedMetaData();
     _altitudeFact.setMetaData(shared.altitude);
-    _amslAltAboveTerrainFact.setMetaData(shared.altitude);
 }
 
 void SimpleMissionItem::_initRawFactMetaData()
@@ -778,7 +805,7 @@ void SimpleMissionItem::save(QJsonArray &missionItems)
         if (i == 0 && specifiesAltitude()) {
             json[QLatin1String(kAltitudeModeKey)] = _altitudeFrame;
             json[QLatin1String(kAltitudeKey)] = _altitudeFact.rawValue().toDouble();
-            const double amsl = _amslAltAboveTerrainFact.rawValue().toDouble();
+            const double amsl = _amslAltAboveTerrainValue();
             json[QLatin1String(kAMSLAltAboveTerrainKey)] = std::isnan(amsl) ? QJsonValue() : QJsonValue(amsl);
         }
         missionItems.append(json);
@@ -791,7 +818,7 @@ void SimpleMissionItem::_setAltitudeFromRaw()
     _altitudeFrame = _missionItem.frame() == MAV_FRAME_GLOBAL_RELATIVE_ALT ? MissionController::AltitudeFrameRelative
                                                                            : MissionController::AltitudeFrameAbsolute;
     _altitudeFact.setRawValue(_missionItem.param7());
-    _amslAltAboveTerrainFact.setRawValue(kNotSetValue);
+    _setAmslAltAboveTerrain(kNotSetValue);
 }
 
 bool SimpleMissionItem::load(const QJsonObject &json, int sequenceNumber, QString &errorString)
@@ -813,7 +840,7 @@ bool SimpleMissionItem::load(const QJsonObject &json, int sequenceNumber, QStrin
             }
             _altitudeFrame = int(json.value(QLatin1String(kAltitudeModeKey)).toDouble());
             _altitudeFact.setRawValue(json.value(QLatin1String(kAltitudeKey)).toDouble());
-            _amslAltAboveTerrainFact.setRawValue(JsonParsing::doubleOrNaN(json.value(QLatin1String(kAMSLAltAboveTerrainKey))));
+            _setAmslAltAboveTerrain(JsonParsing::doubleOrNaN(json.value(QLatin1String(kAMSLAltAboveTerrainKey))));
         } else {
             _setAltitudeFromRaw();
         }
@@ -959,7 +986,7 @@ void SimpleMissionItem::_altitudeFrameChanged()
         // Absolute on the vehicle, computed here once the terrain is known.
         _missionItem.setFrame(MAV_FRAME_GLOBAL);
         _missionItem.setParam7(kNotSetValue);
-        _amslAltAboveTerrainFact.setRawValue(kNotSetValue);
+        _setAmslAltAboveTerrain(kNotSetValue);
         break;
     case MissionController::AltitudeFrameTerrain:
         _missionItem.setFrame(MAV_FRAME_GLOBAL_TERRAIN_ALT);
@@ -984,7 +1011,7 @@ void SimpleMissionItem::_altitudeChanged()
         return;
     }
     if (isTerrainFrame(_altitudeFrame)) {
-        _amslAltAboveTerrainFact.setRawValue(kNotSetValue);
+        _setAmslAltAboveTerrain(kNotSetValue);
         _terrainAltChanged();
     }
     if (_altitudeFrame != MissionController::AltitudeFrameCalcAboveTerrain) {
@@ -1002,14 +1029,14 @@ void SimpleMissionItem::_terrainAltChanged()
         if (calcAboveTerrain) {
             _missionItem.setParam7(kNotSetValue);
         }
-        _amslAltAboveTerrainFact.setRawValue(kNotSetValue);
+        _setAmslAltAboveTerrain(kNotSetValue);
     } else {
         const double sum = _altitudeFact.rawValue().toDouble() + _terrainAltitude;
-        if (!fuzzyCompareDoubles(sum, _amslAltAboveTerrainFact.rawValue().toDouble())) {
+        if (!fuzzyCompareDoubles(sum, _amslAltAboveTerrainValue())) {
             if (calcAboveTerrain) {
                 _missionItem.setParam7(sum);
             }
-            _amslAltAboveTerrainFact.setRawValue(sum);
+            _setAmslAltAboveTerrain(sum);
         }
     }
     emit readyForSaveStateChanged();
@@ -1032,7 +1059,7 @@ void SimpleMissionItem::_setDefaultsForCommand()
 
     _altitudeFrame = MissionController::AltitudeFrameRelative;
     _announceAltitudeFrameChanged();
-    _amslAltAboveTerrainFact.setRawValue(kNotSetValue);
+    _setAmslAltAboveTerrain(kNotSetValue);
 
     if (specifiesAltitude()) {
         const double defaultAltitude =

@@ -8,6 +8,7 @@
 #include <QtPositioning/QGeoCoordinate>
 
 #include <limits>
+#include <memory>
 
 class CameraSection;
 class MissionCommandUIInfo;
@@ -60,7 +61,8 @@ public:
     Fact *altitude() { return &_altitudeFact; }
     int altitudeFrame() const { return _altitudeFrame; }
     void setAltitudeFrame(int altitudeFrame);
-    Fact *amslAltAboveTerrain() { return &_amslAltAboveTerrainFact; }
+    // Made on first request: only a caller that asks reads it as a fact.
+    Fact *amslAltAboveTerrain();
     int command() const { return _missionItem.command(); }
     void setCommand(int command);
     bool isLoiterItem() const;
@@ -186,6 +188,8 @@ private:
     QmlObjectListModel *_listFor(FactKind kind, bool advanced) const;
     void _setAltitudeFromRaw();
     void _terrainAltitudeUpdated() override;
+    double _amslAltAboveTerrainValue() const;
+    void _setAmslAltAboveTerrain(double value);
     // Each emits its signal after doing, in order, what followed it once the item is connected.
     void _announceCoordinateChanged();
     void _announceAmslAltChanged();
@@ -211,7 +215,10 @@ private:
     double _statusGimbalPitch = std::numeric_limits<double>::quiet_NaN();
     int _altitudeFrame;
     Fact _altitudeFact;
-    Fact _amslAltAboveTerrainFact;
+    // The computed height above sea level over the terrain; in its fact once that is made.
+    double _amslAltAboveTerrain = 0;
+    bool _amslAltAboveTerrainSet = false;
+    std::unique_ptr<Fact> _amslAltAboveTerrainFact;
     // Null until _editorLists() makes them.
     mutable QmlObjectListModel *_textFieldFacts = nullptr;
     mutable QmlObjectListModel *_textFieldFactsAdvanced = nullptr;
