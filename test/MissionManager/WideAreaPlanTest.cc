@@ -1,7 +1,9 @@
 #include "common/OBKTestMain.h"
 
+#include "MissionManager/FlightPathSegment.h"
 #include "MissionManager/MissionController.h"
 #include "MissionManager/PlanMasterController.h"
+#include "MissionManager/SimpleMissionItem.h"
 #include "QmlControls/QmlObjectListModel.h"
 #include "Settings/SettingsManager.h"
 
@@ -80,6 +82,8 @@ class WideAreaPlanTest : public QObject
 private slots:
     void initTestCase();
     void heapPerItem();
+    void loadedItemsTellTheirLegs_data();
+    void loadedItemsTellTheirLegs();
 };
 
 void WideAreaPlanTest::initTestCase()
@@ -117,6 +121,73 @@ void WideAreaPlanTest::heapPerItem()
 #else
     QVERIFY2(perItem < 9 * 1024, qPrintable(QStringLiteral("%1 bytes an item").arg(perItem, 0, 'f', 0)));
 #endif
+}
+
+// The items of an opened plan follow nothing of their own: each tells its legs and its plan of an
+// edit where it makes it. The legs on both sides of the middle waypoint of three, after an edit.
+void WideAreaPlanTest::loadedItemsTellTheirLegs_data()
+{
+    QTest::addColumn<int>("edit");
+    QTest::newRow("moved") << 0;
+    QTest::newRow("home raised") << 1;
+    QTest::newRow("altitude edited") << 2;
+    QTest::newRow("altitude made absolute") << 3;
+    QTest::newRow("raw altitude set") << 4;
+}
+
+void WideAreaPlanTest::loadedItemsTellTheirLegs()
+{
+    QFETCH(int, edit);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("three.plan");
+    QVERIFY(WideAreaPlan::writePlan(path, 3));
+    auto plan = WideAreaPlan::planView();
+    plan->loadFromFile(path);
+    QCoreApplication::sendPostedEvents();
+    MissionController *mission = plan->missionController();
+    QmlObjectListModel *items = mission->visualItems();
+    QCOMPARE(items->count(), 4);
+    auto *first = items->value<VisualMissionItem *>(1);
+    auto *middle = items->value<SimpleMissionItem *>(2);
+    auto *last = items->value<VisualMissionItem *>(3);
+    FlightPathSegment *in = mission->segmentFor(first, middle);
+    FlightPathSegment *out = mission->segmentFor(middle, last);
+    QVERIFY(in && out);
+    QCOMPARE(middle->altitudeFrame(), int(MissionController::AltitudeFrameRelative));
+    const double altitude = middle->altitude()->rawValue().toDouble();
+
+    QGeoCoordinate place = middle->coordinate();
+    double amsl = altitude + WideAreaPlan::kLaunch.altitude();
+    switch (edit) {
+    case 0:
+        place = place.atDistanceAndAzimuth(70, 200);
+        middle->setCoordinate(place);
+        break;
+    case 1: {
+        QGeoCoordinate home = mission->plannedHomePosition();
+        home.setAltitude(WideAreaPlan::kLaunch.altitude() + 35);
+        mission->setHomePosition(home);
+        amsl += 35;
+        break;
+    }
+    case 2:
+        middle->altitude()->setRawValue(altitude + 12);
+        amsl += 12;
+        break;
+    case 3:
+        middle->setAltitudeFrame(MissionController::AltitudeFrameAbsolute);
+        amsl = altitude;
+        break;
+    case 4:
+        middle->missionItem().setParam7(altitude + 21);
+        amsl += 21;
+        break;
+    }
+    QCOMPARE(in->coordinate2(), place);
+    QCOMPARE(out->coordinate1(), place);
+    QCOMPARE(in->coord2AMSLAlt(), amsl);
+    QCOMPARE(out->coord1AMSLAlt(), amsl);
+    QCOMPARE(middle->amslEntryAlt(), amsl);
 }
 
 OBK_REGISTER_TEST(WideAreaPlanTest);
