@@ -1759,14 +1759,13 @@ FlightPathSegment *MissionController::_buildSegment(VisualMissionItem *from, Vis
     (void) connect(to, &VisualMissionItem::amslEntryAltChanged, segment, &FlightPathSegment::setCoord2AMSLAlt);
     (void) connect(to, &VisualMissionItem::entryCoordinateChanged, this,
                    &MissionController::_recalcMissionFlightStatusSignal);
-    (void) connect(to, &VisualMissionItem::exitCoordinateChanged, this,
-                   &MissionController::_recalcMissionFlightStatusSignal);
-    (void) connect(segment, &FlightPathSegment::totalDistanceChanged, this, &MissionController::recalcTerrainProfile,
+    // A simple item tells its exit together with its entry.
+    if (!to->isSimpleItem()) {
+        (void) connect(to, &VisualMissionItem::exitCoordinateChanged, this,
+                       &MissionController::_recalcMissionFlightStatusSignal);
+    }
+    (void) connect(segment, &FlightPathSegment::terrainProfileChanged, this, &MissionController::recalcTerrainProfile,
                    Qt::QueuedConnection);
-    (void) connect(segment, &FlightPathSegment::amslTerrainHeightsChanged, this,
-                   &MissionController::recalcTerrainProfile, Qt::QueuedConnection);
-    (void) connect(segment, &FlightPathSegment::terrainCollisionChanged, this,
-                   &MissionController::recalcTerrainProfile, Qt::QueuedConnection);
     (void) connect(segment, &FlightPathSegment::coord1AMSLAltChanged, this,
                    &MissionController::_recalcMissionFlightStatusSignal);
     (void) connect(segment, &FlightPathSegment::coord2AMSLAltChanged, this,
