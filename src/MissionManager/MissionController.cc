@@ -1443,10 +1443,12 @@ bool MissionController::_loadJsonMissionFileV2(const QJsonObject &json, QmlObjec
         }
         const QJsonObject itemObject = value.toObject();
         QString message;
-        if (!JsonParsing::validateKeys(itemObject, {{"type", QJsonValue::String, true}}, message)) {
+        static const QList<JsonParsing::KeyValidateInfo> typeKey = {{"type", QJsonValue::String, true}};
+        if (!PlanFileCheck::keysAsExpected(itemObject, typeKey)
+            && !JsonParsing::validateKeys(itemObject, typeKey, message)) {
             return fail(errorString, message);
         }
-        const QString type = itemObject.value(QStringLiteral("type")).toString();
+        const QString type = itemObject.value(QLatin1String("type")).toString();
         if (type == QLatin1String("SimpleItem")) {
             auto *simple = new SimpleMissionItem(_masterController, _flyView, true);
             if (!simple->load(itemObject, nextSequenceNumber, message)) {

@@ -7,6 +7,7 @@
 #include "MissionManager/MissionCommandUIInfo.h"
 #include "MissionManager/MissionController.h"
 #include "MissionManager/MissionFlightStatusRecord.h"
+#include "MissionManager/PlanFileCheck.h"
 #include "MissionManager/SpeedSection.h"
 #include "QmlControls/QmlObjectListModel.h"
 #include "Settings/AppSettings.h"
@@ -835,7 +836,8 @@ bool SimpleMissionItem::load(const QJsonObject &json, int sequenceNumber, QStrin
                 // Null: not known when saved.
                 {kAMSLAltAboveTerrainKey, QJsonValue::Null, true},
             };
-            if (!JsonParsing::validateKeys(json, altitudeKeys, errorString)) {
+            if (!PlanFileCheck::keysAsExpected(json, altitudeKeys)
+                && !JsonParsing::validateKeys(json, altitudeKeys, errorString)) {
                 return false;
             }
             _altitudeFrame = int(json.value(QLatin1String(kAltitudeModeKey)).toDouble());
