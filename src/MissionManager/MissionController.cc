@@ -241,7 +241,8 @@ void MissionController::_syncTreeMissionItemsReset()
 {
     _visualItemsTree->removeChildren(_missionGroupIndex);
     for (int row = 0; row < _visualItems->count(); ++row) {
-        (void) _visualItemsTree->appendItem(_visualItems->objectAt(row), _missionGroupIndex, QStringLiteral("missionItem"));
+        (void) _visualItemsTree->appendItem(_visualItems->objectAt(row), _missionGroupIndex,
+                                            QStringLiteral("missionItem"));
     }
 }
 
@@ -668,7 +669,8 @@ int MissionController::_nextSequenceNumber() const
         qWarning() << "Internal error: Empty visual item list";
         return 0;
     }
-    return qobject_cast<VisualMissionItem *>(_visualItems->objectAt(_visualItems->count() - 1))->lastSequenceNumber() + 1;
+    const auto *last = qobject_cast<VisualMissionItem *>(_visualItems->objectAt(_visualItems->count() - 1));
+    return last->lastSequenceNumber() + 1;
 }
 
 void MissionController::_rebuildChildItems()
