@@ -114,6 +114,7 @@ void FlightPathSegment::_updateTotalDistance()
     if (!fuzzyCompareDoubles(total, _totalDistance)) {
         _totalDistance = total;
         emit totalDistanceChanged(_totalDistance);
+        emit terrainProfileChanged();
     }
 }
 
@@ -136,6 +137,7 @@ void FlightPathSegment::_sendTerrainPathQuery()
     emit distanceBetweenChanged(0);
     emit finalDistanceBetweenChanged(0);
     emit amslTerrainHeightsChanged();
+    emit terrainProfileChanged();
 
     TerrainQueryInterface *query = queryFactory()(this);
     _currentQuery = query;
@@ -164,6 +166,7 @@ void FlightPathSegment::_terrainDataReceived(bool success, const TerrainPathHeig
             _amslTerrainHeights.append(height);
         }
         emit amslTerrainHeightsChanged();
+        emit terrainProfileChanged();
     }
     if (_currentQuery) {
         _currentQuery->deleteLater();
@@ -198,6 +201,7 @@ void FlightPathSegment::_updateTerrainCollision()
     if (collision != _terrainCollision) {
         _terrainCollision = collision;
         emit terrainCollisionChanged(_terrainCollision);
+        emit terrainProfileChanged();
     }
 }
 

@@ -83,6 +83,9 @@ signals:
     void finalDistanceBetweenChanged(double finalDistanceBetween);
     void totalDistanceChanged(double totalDistance);
     void terrainCollisionChanged(bool terrainCollision);
+    // With each change of the total distance, the terrain heights or the collision: what a
+    // terrain profile drawn from the legs follows, one connection a leg.
+    void terrainProfileChanged();
 
 private slots:
     void _sendTerrainPathQuery();

@@ -136,7 +136,6 @@ void LandingComplexItem::_initLanding()
 
     (void) connect(this, &LandingComplexItem::landingCoordSetChanged, this,
                    &VisualMissionItem::readyForSaveStateChanged);
-    (void) connect(this, &VisualMissionItem::wizardModeChanged, this, &VisualMissionItem::readyForSaveStateChanged);
 
     for (auto signal : {&LandingComplexItem::finalApproachCoordinateChanged,
                         &LandingComplexItem::slopeStartCoordinateChanged,

@@ -110,6 +110,10 @@ MissionController::MissionController(PlanMasterController *masterController, QOb
     , _updateTimer(new OBKTimer(this))
 {
     _resetFlightStatus();
+    // First of all that follows home: a relative altitude moves with it. One walk over the plan's
+    // simple items instead of a connection from each of them.
+    (void) connect(this, &MissionController::plannedHomePositionChanged, this,
+                   &MissionController::_tellItemsHomeMoved);
     _updateTimer->setSingleShot(true);
     (void) connect(_updateTimer, &OBKTimer::timeout, this, &MissionController::_updateTimeout);
     if (PlanViewSettings *planView = planViewSettings()) {
@@ -220,7 +224,7 @@ QmlObjectListModel *MissionController::_rallyPoints() const
 void MissionController::_syncTreeMissionItemsInserted(const QModelIndex &, int first, int last)
 {
     for (int row = first; row <= last; ++row) {
-        if (auto *item = qobject_cast<VisualMissionItem *>(_visualItems->get(row))) {
+        if (auto *item = qobject_cast<VisualMissionItem *>(_visualItems->objectAt(row))) {
             (void) _visualItemsTree->insertItem(row, item, _missionGroupIndex, QStringLiteral("missionItem"));
         }
     }
@@ -237,7 +241,8 @@ void MissionController::_syncTreeMissionItemsReset()
 {
     _visualItemsTree->removeChildren(_missionGroupIndex);
     for (int row = 0; row < _visualItems->count(); ++row) {
-        (void) _visualItemsTree->appendItem(_visualItems->get(row), _missionGroupIndex, QStringLiteral("missionItem"));
+        (void) _visualItemsTree->appendItem(_visualItems->objectAt(row), _missionGroupIndex,
+                                            QStringLiteral("missionItem"));
     }
 }
 
@@ -260,7 +265,7 @@ void MissionController::_syncTreeRallyPointsInserted(const QModelIndex &, int fi
         }
     }
     for (int row = first; row <= last; ++row) {
-        (void) _visualItemsTree->insertItem(row, points->get(row), _rallyGroupIndex, QStringLiteral("rallyItem"));
+        (void) _visualItemsTree->insertItem(row, points->objectAt(row), _rallyGroupIndex, QStringLiteral("rallyItem"));
     }
 }
 
@@ -288,7 +293,7 @@ void MissionController::_syncTreeRallyPointsReset()
         return;
     }
     for (int row = 0; row < points->count(); ++row) {
-        (void) _visualItemsTree->appendItem(points->get(row), _rallyGroupIndex, QStringLiteral("rallyItem"));
+        (void) _visualItemsTree->appendItem(points->objectAt(row), _rallyGroupIndex, QStringLiteral("rallyItem"));
     }
 }
 
@@ -368,7 +373,7 @@ MissionSettingsItem *MissionController::_addMissionSettings(QmlObjectListModel *
 void MissionController::_initAllVisualItems()
 {
     if (!_settingsItem) {
-        _settingsItem = qobject_cast<MissionSettingsItem *>(_visualItems->get(0));
+        _settingsItem = qobject_cast<MissionSettingsItem *>(_visualItems->objectAt(0));
         if (!_settingsItem) {
             qWarning() << "First item not MissionSettingsItem";
             return;
@@ -383,7 +388,7 @@ void MissionController::_initAllVisualItems()
 
     TakeoffMissionItem *takeoff = nullptr;
     for (int row = 0; row < _visualItems->count(); ++row) {
-        auto *item = qobject_cast<VisualMissionItem *>(_visualItems->get(row));
+        auto *item = qobject_cast<VisualMissionItem *>(_visualItems->objectAt(row));
         _initVisualItem(item);
         if (auto *found = qobject_cast<TakeoffMissionItem *>(item)) {
             takeoff = found;
@@ -414,6 +419,12 @@ void MissionController::_initAllVisualItems()
 void MissionController::_initVisualItem(VisualMissionItem *item)
 {
     _visualItems->setDirty(false);
+    // The item's table of signals grows to the highest one connected, and a table outgrown stays
+    // until the item next emits: the subclass's signals come last, so they are connected first.
+    auto *simple = item->isSimpleItem() ? qobject_cast<SimpleMissionItem *>(item) : nullptr;
+    if (simple) {
+        (void) connect(simple, &SimpleMissionItem::commandChanged, this, &MissionController::_itemCommandChanged);
+    }
     (void) connect(item, &VisualMissionItem::specifiesCoordinateChanged, this,
                    &MissionController::_recalcFlightPathSegmentsSignal);
     for (auto signal : {&VisualMissionItem::specifiedFlightSpeedChanged, &VisualMissionItem::specifiedGimbalYawChanged,
@@ -426,9 +437,7 @@ void MissionController::_initVisualItem(VisualMissionItem *item)
     (void) connect(item, &VisualMissionItem::lastSequenceNumberChanged, this, &MissionController::_renumberItems);
 
     if (item->isSimpleItem()) {
-        if (auto *simple = qobject_cast<SimpleMissionItem *>(item)) {
-            (void) connect(simple, &SimpleMissionItem::commandChanged, this, &MissionController::_itemCommandChanged);
-        } else {
+        if (!simple) {
             qWarning() << "isSimpleItem == true, yet not SimpleMissionItem";
         }
     } else if (auto *complex = qobject_cast<ComplexMissionItem *>(item)) {
@@ -451,7 +460,7 @@ void MissionController::_swapVisualItemList(QmlObjectListModel *newItems)
             (void) disconnect(_settingsItem, &VisualMissionItem::coordinateChanged, this, nullptr);
         }
         for (int row = 0; row < oldItems->count(); ++row) {
-            (void) disconnect(oldItems->get(row), nullptr, this, nullptr);
+            (void) disconnect(oldItems->objectAt(row), nullptr, this, nullptr);
         }
         (void) disconnect(oldItems, nullptr, this, nullptr);
         // Views may still hold the old items for a moment.
@@ -471,7 +480,7 @@ void MissionController::_swapVisualItemList(QmlObjectListModel *newItems)
         newItems->setParent(this);
         _visualItems = newItems;
         if (newItems->count() > 0) {
-            _settingsItem = qobject_cast<MissionSettingsItem *>(newItems->get(0));
+            _settingsItem = qobject_cast<MissionSettingsItem *>(newItems->objectAt(0));
             return;
         }
     } else {
@@ -539,7 +548,7 @@ int MissionController::visualItemIndexForObject(QObject *object) const
         return -1;
     }
     for (int row = 0; row < _visualItems->count(); ++row) {
-        if (_visualItems->get(row) == object) {
+        if (_visualItems->objectAt(row) == object) {
             return row;
         }
     }
@@ -629,7 +638,7 @@ int MissionController::_homeCorrection() const
 bool MissionController::isFirstItemOfPatternClass(VisualMissionItem *item) const
 {
     for (int row = 0; _visualItems && row < _visualItems->count(); ++row) {
-        QObject *candidate = _visualItems->get(row);
+        QObject *candidate = _visualItems->objectAt(row);
         if (qobject_cast<LandingComplexItem *>(candidate)) {
             return candidate == item;
         }
@@ -647,7 +656,7 @@ void MissionController::_renumberItems()
     _renumbering = true;
     int running = 0;
     for (int row = 0; row < _visualItems->count(); ++row) {
-        auto *item = qobject_cast<VisualMissionItem *>(_visualItems->get(row));
+        auto *item = qobject_cast<VisualMissionItem *>(_visualItems->objectAt(row));
         item->setSequenceNumber(running);
         running = item->lastSequenceNumber() + 1;
     }
@@ -660,15 +669,16 @@ int MissionController::_nextSequenceNumber() const
         qWarning() << "Internal error: Empty visual item list";
         return 0;
     }
-    return qobject_cast<VisualMissionItem *>(_visualItems->get(_visualItems->count() - 1))->lastSequenceNumber() + 1;
+    const auto *last = qobject_cast<VisualMissionItem *>(_visualItems->objectAt(_visualItems->count() - 1));
+    return last->lastSequenceNumber() + 1;
 }
 
 void MissionController::_rebuildChildItems()
 {
-    auto *currentParent = qobject_cast<VisualMissionItem *>(_visualItems->get(0));
+    auto *currentParent = qobject_cast<VisualMissionItem *>(_visualItems->objectAt(0));
     currentParent->clearChildItems();
     for (int row = 1; row < _visualItems->count(); ++row) {
-        auto *item = qobject_cast<VisualMissionItem *>(_visualItems->get(row));
+        auto *item = qobject_cast<VisualMissionItem *>(_visualItems->objectAt(row));
         item->setParentItem(nullptr);
         item->setHasCurrentChildItem(false);
         if (item->specifiesCoordinate()) {
@@ -694,7 +704,7 @@ void MissionController::_recalcAllWithHint(const QGeoCoordinate &hint)
     if (!_flyView && _settingsItem && !_settingsItem->coordinate().isValid()) {
         QGeoCoordinate reference = hint;
         for (int row = 1; row < _visualItems->count(); ++row) {
-            auto *item = qobject_cast<VisualMissionItem *>(_visualItems->get(row));
+            auto *item = qobject_cast<VisualMissionItem *>(_visualItems->objectAt(row));
             if (item->specifiesCoordinate() && item->entryCoordinate().isValid()) {
                 reference = item->entryCoordinate();
                 break;
@@ -710,6 +720,18 @@ void MissionController::_recalcAllWithHint(const QGeoCoordinate &hint)
     _rebuildChildItems();
     emit _recalcFlightPathSegmentsSignal();
     _updateTimer->start(kUpdateTimeoutMsecs);
+}
+
+void MissionController::_tellItemsHomeMoved()
+{
+    if (!_visualItems) {
+        return;
+    }
+    for (int row = 0; row < _visualItems->count(); ++row) {
+        if (auto *simple = qobject_cast<SimpleMissionItem *>(_visualItems->objectAt(row))) {
+            simple->plannedHomePositionChanged();
+        }
+    }
 }
 
 void MissionController::_itemCommandChanged()
@@ -731,7 +753,7 @@ bool MissionController::_previousItemAltitude(int index, double &altitude, int &
         return false;
     }
     for (int row = index - 1; row > 0; --row) {
-        auto *item = qobject_cast<VisualMissionItem *>(_visualItems->get(row));
+        auto *item = qobject_cast<VisualMissionItem *>(_visualItems->objectAt(row));
         if (item->specifiesCoordinate() && !item->isStandaloneCoordinate() && item->isSimpleItem()) {
             auto *simple = qobject_cast<SimpleMissionItem *>(item);
             if (simple && simple->specifiesAltitude()) {
@@ -943,7 +965,7 @@ void MissionController::removeVisualItem(int viIndex)
                                         << _visualItems->count() << viIndex;
         return;
     }
-    const bool removedSurvey = _isSurveyLike(_visualItems->get(viIndex));
+    const bool removedSurvey = _isSurveyLike(_visualItems->objectAt(viIndex));
     auto *item = qobject_cast<VisualMissionItem *>(_visualItems->removeAt(viIndex));
     if (item == _takeoffMissionItem) {
         _takeoffMissionItem = nullptr;
@@ -954,7 +976,7 @@ void MissionController::removeVisualItem(int viIndex)
     if (removedSurvey) {
         bool surveyLeft = false;
         for (int row = 1; row < _visualItems->count() && !surveyLeft; ++row) {
-            surveyLeft = _isSurveyLike(_visualItems->get(row));
+            surveyLeft = _isSurveyLike(_visualItems->objectAt(row));
         }
         if (!surveyLeft) {
             CameraSection *camera = _settingsItem->cameraSection();
@@ -976,7 +998,7 @@ void MissionController::removeVisualItem(int viIndex)
 
     _recalcAllWithHint(QGeoCoordinate());
     const int row = viIndex < _visualItems->count() ? viIndex : _visualItems->count() - 1;
-    setCurrentPlanViewSeqNum(qobject_cast<VisualMissionItem *>(_visualItems->get(row))->sequenceNumber(), true);
+    setCurrentPlanViewSeqNum(qobject_cast<VisualMissionItem *>(_visualItems->objectAt(row))->sequenceNumber(), true);
     _visualItems->setDirty(true);
     if (_visualItems->count() == 1) {
         _controllerVehicle->_connectOfflineSettings();
@@ -1012,7 +1034,7 @@ void MissionController::setCurrentPlanViewSeqNum(int sequenceNumber, bool force)
                                         && _visualItems->count() == 1;
 
     for (int row = 0; row < _visualItems->count(); ++row) {
-        auto *item = qobject_cast<VisualMissionItem *>(_visualItems->get(row));
+        auto *item = qobject_cast<VisualMissionItem *>(_visualItems->objectAt(row));
         auto *simple = qobject_cast<SimpleMissionItem *>(item);
         const int seq = item->sequenceNumber();
         const bool flyThroughCoordinate = item->specifiesCoordinate() && !item->isStandaloneCoordinate();
@@ -1069,7 +1091,7 @@ void MissionController::setCurrentPlanViewSeqNum(int sequenceNumber, bool force)
                 }
             } else if (!item->isStandaloneCoordinate()) {
                 for (int earlier = row - 1; earlier > 0; --earlier) {
-                    auto *previous = qobject_cast<VisualMissionItem *>(_visualItems->get(earlier));
+                    auto *previous = qobject_cast<VisualMissionItem *>(_visualItems->objectAt(earlier));
                     if (previous->specifiesCoordinate() && !previous->isStandaloneCoordinate()) {
                         FlightPathSegment *segment = _segmentsByItemPair.value({previous, item}, nullptr);
                         if (segment) {
@@ -1141,7 +1163,7 @@ void MissionController::repositionMission(const QGeoCoordinate &newHome, bool re
     }
     const QGeoCoordinate home = _settingsItem->coordinate();
     for (int row = 0; row < _visualItems->count(); ++row) {
-        auto *item = qobject_cast<VisualMissionItem *>(_visualItems->get(row));
+        auto *item = qobject_cast<VisualMissionItem *>(_visualItems->objectAt(row));
         const QGeoCoordinate coordinate = item->coordinate();
         if (_transformEligible(item, repositionTakeoffItems, repositionLandingItems) && coordinate.isValid()) {
             item->setCoordinate(newHome.atDistanceAndAzimuth(home.distanceTo(coordinate), home.azimuthTo(coordinate)));
@@ -1158,7 +1180,7 @@ void MissionController::offsetMission(double eastMeters, double northMeters, dou
         const double bearing =
             distance > kTransformEpsilon ? qRadiansToDegrees(std::atan2(eastMeters, northMeters)) : 0.0;
         for (int row = 0; row < _visualItems->count(); ++row) {
-            auto *item = qobject_cast<VisualMissionItem *>(_visualItems->get(row));
+            auto *item = qobject_cast<VisualMissionItem *>(_visualItems->objectAt(row));
             const QGeoCoordinate coordinate = item->coordinate();
             if (_transformEligible(item, offsetTakeoffItems, offsetLandingItems) && coordinate.isValid()) {
                 item->setCoordinate(coordinate.atDistanceAndAzimuth(distance, bearing));
@@ -1168,7 +1190,7 @@ void MissionController::offsetMission(double eastMeters, double northMeters, dou
     }
     if (std::abs(upMeters) > kTransformEpsilon) {
         for (int row = 1; row < _visualItems->count(); ++row) {
-            auto *item = qobject_cast<VisualMissionItem *>(_visualItems->get(row));
+            auto *item = qobject_cast<VisualMissionItem *>(_visualItems->objectAt(row));
             if ((!offsetTakeoffItems && item->isTakeoffItem()) || (!offsetLandingItems && item->isLandCommand())) {
                 continue;
             }
@@ -1191,7 +1213,7 @@ void MissionController::rotateMission(double degreesCW, bool rotateTakeoffItems,
     }
     const QGeoCoordinate home = _settingsItem->coordinate();
     for (int row = 0; row < _visualItems->count(); ++row) {
-        auto *item = qobject_cast<VisualMissionItem *>(_visualItems->get(row));
+        auto *item = qobject_cast<VisualMissionItem *>(_visualItems->objectAt(row));
         const QGeoCoordinate coordinate = item->coordinate();
         if (!_transformEligible(item, rotateTakeoffItems, rotateLandingItems) || !coordinate.isValid()) {
             continue;
@@ -1208,7 +1230,7 @@ void MissionController::applyDefaultMissionAltitude()
 {
     const double altitude = appValue(&AppSettings::defaultMissionItemAltitude, 50.0);
     for (int row = 1; row < _visualItems->count(); ++row) {
-        qobject_cast<VisualMissionItem *>(_visualItems->get(row))->applyNewAltitude(altitude);
+        qobject_cast<VisualMissionItem *>(_visualItems->objectAt(row))->applyNewAltitude(altitude);
     }
 }
 
@@ -1246,7 +1268,7 @@ void MissionController::_currentMissionIndexChanged(int currentIndex)
     }
     const int current = currentIndex + _homeCorrection();
     for (int row = 0; row < _visualItems->count(); ++row) {
-        auto *item = qobject_cast<VisualMissionItem *>(_visualItems->get(row));
+        auto *item = qobject_cast<VisualMissionItem *>(_visualItems->objectAt(row));
         item->setIsCurrentItem(item->sequenceNumber() == current);
     }
     emit currentMissionIndexChanged(currentMissionIndex());
@@ -1258,7 +1280,7 @@ int MissionController::resumeMissionIndex() const
         return 0;
     }
     const int current = _missionManager->lastCurrentIndex() + _homeCorrection();
-    const auto *last = qobject_cast<VisualMissionItem *>(_visualItems->get(_visualItems->count() - 1));
+    const auto *last = qobject_cast<VisualMissionItem *>(_visualItems->objectAt(_visualItems->count() - 1));
     return current > 1 && current != last->sequenceNumber() ? current - 1 : 0;
 }
 
@@ -1282,7 +1304,7 @@ void MissionController::_progressPctChanged(double progressPct)
 void MissionController::save(QJsonObject &json)
 {
     json[QStringLiteral("version")] = 2;
-    auto *settingsItem = qobject_cast<MissionSettingsItem *>(_visualItems->get(0));
+    auto *settingsItem = qobject_cast<MissionSettingsItem *>(_visualItems->objectAt(0));
     if (!settingsItem) {
         qWarning() << "First item is not MissionSettingsItem";
         return;
@@ -1297,7 +1319,7 @@ void MissionController::save(QJsonObject &json)
     json[QStringLiteral("globalPlanAltitudeMode")] = _globalAltitudeFrame;
     QJsonArray items;
     for (int row = 0; row < _visualItems->count(); ++row) {
-        qobject_cast<VisualMissionItem *>(_visualItems->get(row))->save(items);
+        qobject_cast<VisualMissionItem *>(_visualItems->objectAt(row))->save(items);
     }
     json[QStringLiteral("items")] = items;
 }
@@ -1405,8 +1427,12 @@ bool MissionController::_loadJsonMissionFileV2(const QJsonObject &json, QmlObjec
     visualItems->insert(0, settingsItem);
     qCDebug(MissionControllerLog) << "plannedHomePosition" << home;
 
-    const auto fail = [visualItems](QString &target, const QString &message) {
+    // Handed to the list in one go: a list told of each item alone looks up its signals each time.
+    QList<QObject *> loaded;
+    loaded.reserve(itemArray.count());
+    const auto fail = [visualItems, &loaded](QString &target, const QString &message) {
         target = message;
+        qDeleteAll(loaded);
         visualItems->clearAndDeleteContents();
         return false;
     };
@@ -1419,10 +1445,12 @@ bool MissionController::_loadJsonMissionFileV2(const QJsonObject &json, QmlObjec
         }
         const QJsonObject itemObject = value.toObject();
         QString message;
-        if (!JsonParsing::validateKeys(itemObject, {{"type", QJsonValue::String, true}}, message)) {
+        static const QList<JsonParsing::KeyValidateInfo> typeKey = {{"type", QJsonValue::String, true}};
+        if (!PlanFileCheck::keysAsExpected(itemObject, typeKey)
+            && !JsonParsing::validateKeys(itemObject, typeKey, message)) {
             return fail(errorString, message);
         }
-        const QString type = itemObject.value(QStringLiteral("type")).toString();
+        const QString type = itemObject.value(QLatin1String("type")).toString();
         if (type == QLatin1String("SimpleItem")) {
             auto *simple = new SimpleMissionItem(_masterController, _flyView, true);
             if (!simple->load(itemObject, nextSequenceNumber, message)) {
@@ -1441,7 +1469,7 @@ bool MissionController::_loadJsonMissionFileV2(const QJsonObject &json, QmlObjec
             }
             qCDebug(MissionControllerLog) << "Loading simple item: nextSequenceNumber:command" << nextSequenceNumber
                                           << qobject_cast<SimpleMissionItem *>(item)->command();
-            visualItems->append(item);
+            loaded.append(item);
             nextSequenceNumber = item->lastSequenceNumber() + 1;
         } else if (type == QLatin1String("ComplexItem")) {
             if (!JsonParsing::validateKeys(itemObject, {{"complexItemType", QJsonValue::String, true}}, message)) {
@@ -1461,21 +1489,23 @@ bool MissionController::_loadJsonMissionFileV2(const QJsonObject &json, QmlObjec
             }
             nextSequenceNumber = complex->lastSequenceNumber() + 1;
             qCDebug(MissionControllerLog) << "Complex item load complete nextSequenceNumber:" << nextSequenceNumber;
-            visualItems->append(complex);
+            loaded.append(complex);
         } else {
             return fail(errorString, tr("Unknown item type: %1").arg(PlanFileCheck::quoted(type)));
         }
     }
+    visualItems->append(loaded);
+    loaded.clear();
 
     for (int row = 0; row < visualItems->count(); ++row) {
-        auto *jump = qobject_cast<SimpleMissionItem *>(visualItems->get(row));
+        auto *jump = qobject_cast<SimpleMissionItem *>(visualItems->objectAt(row));
         if (!jump || jump->command() != MAV_CMD_DO_JUMP) {
             continue;
         }
         const int jumpId = int(jump->missionItem().param1());
         bool found = false;
         for (int target = 0; target < visualItems->count() && !found; ++target) {
-            auto *candidate = qobject_cast<SimpleMissionItem *>(visualItems->get(target));
+            auto *candidate = qobject_cast<SimpleMissionItem *>(visualItems->objectAt(target));
             if (candidate && candidate->missionItem().doJumpId() == jumpId) {
                 if (jump->missionItem().param1() != candidate->sequenceNumber()) {
                     jump->missionItem().setParam1(candidate->sequenceNumber());
@@ -1513,7 +1543,7 @@ void MissionController::_scanForAdditionalSettings(QmlObjectListModel *visualIte
     for (int row = 0; row < visualItems->count(); ++row) {
         qCDebug(MissionControllerLog) << "MissionController::_scanForAdditionalSettings count:scanIndex"
                                       << visualItems->count() << row;
-        QObject *object = visualItems->get(row);
+        QObject *object = visualItems->objectAt(row);
         if (!flyView && row == 0) {
             if (auto *settingsItem = qobject_cast<MissionSettingsItem *>(object)) {
                 (void) settingsItem->scanForMissionSettings(visualItems, row + 1);
@@ -1533,7 +1563,7 @@ bool MissionController::_convertToMissionItems(QmlObjectListModel *visualItems, 
         return false;
     }
     for (int row = 0; row < visualItems->count(); ++row) {
-        auto *item = qobject_cast<VisualMissionItem *>(visualItems->get(row));
+        auto *item = qobject_cast<VisualMissionItem *>(visualItems->objectAt(row));
         item->appendMissionItems(items, parent);
         qCDebug(MissionControllerLog) << "_convertToMissionItems seqNum:lastSeqNum:command" << item->sequenceNumber()
                                       << item->lastSequenceNumber() << item->commandName();
@@ -1733,14 +1763,13 @@ FlightPathSegment *MissionController::_buildSegment(VisualMissionItem *from, Vis
     (void) connect(to, &VisualMissionItem::amslEntryAltChanged, segment, &FlightPathSegment::setCoord2AMSLAlt);
     (void) connect(to, &VisualMissionItem::entryCoordinateChanged, this,
                    &MissionController::_recalcMissionFlightStatusSignal);
-    (void) connect(to, &VisualMissionItem::exitCoordinateChanged, this,
-                   &MissionController::_recalcMissionFlightStatusSignal);
-    (void) connect(segment, &FlightPathSegment::totalDistanceChanged, this, &MissionController::recalcTerrainProfile,
+    // A simple item tells its exit together with its entry.
+    if (!to->isSimpleItem()) {
+        (void) connect(to, &VisualMissionItem::exitCoordinateChanged, this,
+                       &MissionController::_recalcMissionFlightStatusSignal);
+    }
+    (void) connect(segment, &FlightPathSegment::terrainProfileChanged, this, &MissionController::recalcTerrainProfile,
                    Qt::QueuedConnection);
-    (void) connect(segment, &FlightPathSegment::amslTerrainHeightsChanged, this,
-                   &MissionController::recalcTerrainProfile, Qt::QueuedConnection);
-    (void) connect(segment, &FlightPathSegment::terrainCollisionChanged, this,
-                   &MissionController::recalcTerrainProfile, Qt::QueuedConnection);
     (void) connect(segment, &FlightPathSegment::coord1AMSLAltChanged, this,
                    &MissionController::_recalcMissionFlightStatusSignal);
     (void) connect(segment, &FlightPathSegment::coord2AMSLAltChanged, this,

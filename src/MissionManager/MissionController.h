@@ -259,6 +259,7 @@ signals:
 private slots:
     void _newMissionItemsAvailableFromVehicle(bool removeAllRequested);
     void _itemCommandChanged();
+    void _tellItemsHomeMoved();
     void _currentMissionIndexChanged(int currentIndex);
     void _recalcFlightPathSegments();
     void _recalcMissionFlightStatus();

@@ -337,7 +337,7 @@ bool MissionItem::load(const QJsonObject &json, int sequenceNumber, QString &err
 {
     QJsonObject convertedJson = json;
 
-    if (!convertedJson.contains(kParamsKey)) {
+    if (!convertedJson.contains(QLatin1String(kParamsKey))) {
         // The oldest layout kept param1 to param4 as keys of their own.
         static const QList<JsonParsing::KeyValidateInfo> legacyKeys = {
             {kTypeKey, QJsonValue::String, true},
@@ -360,7 +360,7 @@ bool MissionItem::load(const QJsonObject &json, int sequenceNumber, QString &err
         convertedJson[kParamsKey] = params;
     }
 
-    if (convertedJson.contains(kCoordinateKey)) {
+    if (convertedJson.contains(QLatin1String(kCoordinateKey))) {
         static const QList<JsonParsing::KeyValidateInfo> coordinateKey = {{kCoordinateKey, QJsonValue::Array, true}};
         if (!JsonParsing::validateKeys(convertedJson, coordinateKey, errorString)) {
             return false;
@@ -386,17 +386,19 @@ bool MissionItem::load(const QJsonObject &json, int sequenceNumber, QString &err
         {kAutoContinueKey, QJsonValue::Bool, true},
         {kDoJumpIdKey, QJsonValue::Double, false},
     };
-    if (!JsonParsing::validateKeys(convertedJson, keys, errorString)) {
+    if (!PlanFileCheck::keysAsExpected(convertedJson, keys)
+        && !JsonParsing::validateKeys(convertedJson, keys, errorString)) {
         return false;
     }
+    // Read, never indexed: indexing the copy would copy the item's whole object first.
 
-    const QString type = convertedJson[kTypeKey].toString();
+    const QString type = convertedJson.value(QLatin1String(kTypeKey)).toString();
     if (type != QLatin1String(kSimpleItemType)) {
         errorString = tr("Type found: %1 must be: %2").arg(PlanFileCheck::quoted(type), QLatin1String(kSimpleItemType));
         return false;
     }
 
-    const QJsonArray params = convertedJson[kParamsKey].toArray();
+    const QJsonArray params = convertedJson.value(QLatin1String(kParamsKey)).toArray();
     if (params.count() != kItemParamCount) {
         errorString = tr("%1 key must contains 7 values").arg(QLatin1String(kParamsKey));
         return false;
@@ -409,15 +411,15 @@ bool MissionItem::load(const QJsonObject &json, int sequenceNumber, QString &err
         }
     }
 
-    setCommand(convertedJson[kCommandKey].toInt());
-    setFrame(convertedJson[kFrameKey].toInt());
+    setCommand(convertedJson.value(QLatin1String(kCommandKey)).toInt());
+    setFrame(convertedJson.value(QLatin1String(kFrameKey)).toInt());
     _doJumpId = -1;
-    if (convertedJson.contains(kDoJumpIdKey)) {
-        _doJumpId = convertedJson[kDoJumpIdKey].toInt();
+    if (convertedJson.contains(QLatin1String(kDoJumpIdKey))) {
+        _doJumpId = convertedJson.value(QLatin1String(kDoJumpIdKey)).toInt();
     }
     setIsCurrentItem(false);
     setSequenceNumber(sequenceNumber);
-    setAutoContinue(convertedJson[kAutoContinueKey].toBool());
+    setAutoContinue(convertedJson.value(QLatin1String(kAutoContinueKey)).toBool());
 
     setParam1(JsonParsing::doubleOrNaN(params[0]));
     setParam2(JsonParsing::doubleOrNaN(params[1]));

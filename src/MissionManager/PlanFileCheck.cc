@@ -4,6 +4,7 @@
 #include "MissionManager/MissionCommandUIInfo.h"
 #include "Utilities/Compression/OBKCompression.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
+#include "Utilities/Parsing/JsonParsing.h"
 
 #include "mavlink_enums.h"
 
@@ -357,6 +358,26 @@ bool PlanFileCheck::checkPlan(const QJsonObject &plan, QString &errorString)
         qCDebug(PlanFileCheckLog) << "refused:" << walk.error;
         errorString = walk.error;
         return false;
+    }
+    return true;
+}
+
+bool PlanFileCheck::keysAsExpected(const QJsonObject &object, const QList<JsonParsing::KeyValidateInfo> &keys)
+{
+    for (const JsonParsing::KeyValidateInfo &info : keys) {
+        const QJsonValue value = object.value(QLatin1String(info.key));
+        if (value.isUndefined()) {
+            if (info.required) {
+                return false;
+            }
+            continue;
+        }
+        // As the full check takes them: Undefined for any type, Null for a double that may be NaN.
+        const bool matches = info.type == QJsonValue::Undefined || value.type() == info.type
+                             || (info.type == QJsonValue::Null && value.type() == QJsonValue::Double);
+        if (!matches) {
+            return false;
+        }
     }
     return true;
 }

@@ -7,6 +7,10 @@
 class QByteArray;
 class QJsonObject;
 
+namespace JsonParsing {
+struct KeyValidateInfo;
+}
+
 // What one plan file may hold, and the ranges its places lie in. Run over the parsed plan before
 // any item is built, so that a broken or hostile file is refused at once with a short message
 // saying what was wrong, instead of taking the machine while its items are made. Messages quote
@@ -41,6 +45,10 @@ public:
     static bool checkLegacyItemCount(int count, QString &errorString);
     static bool checkLegacyItem(int index, int command, int frame, double param5, double param6, double param7,
                                 QString &errorString);
+    // Whether every key of `keys` is where and as JsonParsing::validateKeys wants it, found without
+    // a copy of any key: items are read by the thousand, and only a refused one needs the full
+    // check for its message.
+    static bool keysAsExpected(const QJsonObject &object, const QList<JsonParsing::KeyValidateInfo> &keys);
     // Text from a file as a message may carry it: its first quotedCharacters, then "…".
     static QString quoted(const QString &text);
 };

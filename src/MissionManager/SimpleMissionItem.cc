@@ -7,6 +7,7 @@
 #include "MissionManager/MissionCommandUIInfo.h"
 #include "MissionManager/MissionController.h"
 #include "MissionManager/MissionFlightStatusRecord.h"
+#include "MissionManager/PlanFileCheck.h"
 #include "MissionManager/SpeedSection.h"
 #include "QmlControls/QmlObjectListModel.h"
 #include "Settings/AppSettings.h"
@@ -139,10 +140,9 @@ void renameFact(Fact &fact, const QString &name)
 using namespace SimpleMissionItemShared;
 
 SimpleMissionItem::SimpleMissionItem(PlanMasterController *masterController, bool flyView, bool forLoad)
-    : VisualMissionItem(masterController, flyView)
+    : VisualMissionItem(masterController, flyView, OwnTerrainUpdates())
     , _altitudeFrame(MissionController::AltitudeFrameRelative)
     , _altitudeFact(0, QStringLiteral("Altitude"), FactMetaData::valueTypeDouble, Fact::SharedDefault())
-    , _amslAltAboveTerrainFact(0, QStringLiteral("Alt above terrain"), FactMetaData::valueTypeDouble, Fact::SharedDefault())
 {
     _editorQml = QStringLiteral("qrc:/qml/Orbisk/PlanView/SimpleItemEditor.qml");
     _initMetaData();
@@ -157,16 +157,15 @@ SimpleMissionItem::SimpleMissionItem(PlanMasterController *masterController, boo
 
 SimpleMissionItem::SimpleMissionItem(PlanMasterController *masterController, bool flyView,
                                      const MissionItem &missionItem)
-    : VisualMissionItem(masterController, flyView)
+    : VisualMissionItem(masterController, flyView, OwnTerrainUpdates())
     , _missionItem(missionItem, nullptr)
     , _altitudeFrame(altitudeFrameOfRawFrame(missionItem.frame()))
     , _altitudeFact(0, QStringLiteral("Altitude"), FactMetaData::valueTypeDouble, Fact::SharedDefault())
-    , _amslAltAboveTerrainFact(0, QStringLiteral("Alt above terrain"), FactMetaData::valueTypeDouble, Fact::SharedDefault())
 {
     _editorQml = QStringLiteral("qrc:/qml/Orbisk/PlanView/SimpleItemEditor.qml");
     _isCurrentItem = missionItem.isCurrentItem();
     _altitudeFact.setRawValue(specifiesAltitude() ? _missionItem.param7() : kNotSetValue);
-    _amslAltAboveTerrainFact.setRawValue(kNotSetValue);
+    _setAmslAltAboveTerrain(kNotSetValue);
     if (!_flyView) {
         _initMetaData();
     }
@@ -176,11 +175,41 @@ SimpleMissionItem::SimpleMissionItem(PlanMasterController *masterController, boo
         _rebuildFacts();
     }
     // Starts the terrain query for where the vehicle's item is.
-    emit coordinateChanged(coordinate());
+    _announceCoordinateChanged();
     setDirty(false);
 }
 
 SimpleMissionItem::~SimpleMissionItem() = default;
+
+Fact *SimpleMissionItem::amslAltAboveTerrain()
+{
+    if (!_amslAltAboveTerrainFact) {
+        _amslAltAboveTerrainFact = std::make_unique<Fact>(0, QStringLiteral("Alt above terrain"),
+                                                          FactMetaData::valueTypeDouble, Fact::SharedDefault());
+        // Labelled as the altitude it goes with.
+        if (_altitudeFact.metaData() == sharedMetaData().altitude) {
+            _amslAltAboveTerrainFact->setMetaData(sharedMetaData().altitude);
+        }
+        if (_amslAltAboveTerrainSet) {
+            _amslAltAboveTerrainFact->setRawValue(_amslAltAboveTerrain);
+        }
+    }
+    return _amslAltAboveTerrainFact.get();
+}
+
+double SimpleMissionItem::_amslAltAboveTerrainValue() const
+{
+    return _amslAltAboveTerrainFact ? _amslAltAboveTerrainFact->rawValue().toDouble() : _amslAltAboveTerrain;
+}
+
+void SimpleMissionItem::_setAmslAltAboveTerrain(double value)
+{
+    _amslAltAboveTerrain = value;
+    _amslAltAboveTerrainSet = true;
+    if (_amslAltAboveTerrainFact) {
+        _amslAltAboveTerrainFact->setRawValue(value);
+    }
+}
 
 // The raw item's facts are made with the editor's lists: until then its values are plain fields
 // and their changes come through fieldChanged.
@@ -188,7 +217,6 @@ void SimpleMissionItem::_initMetaData()
 {
     const SharedMetaData &shared = sharedMetaData();
     _altitudeFact.setMetaData(shared.altitude);
-    _amslAltAboveTerrainFact.setMetaData(shared.altitude);
 }
 
 void SimpleMissionItem::_initRawFactMetaData()
@@ -219,45 +247,66 @@ void SimpleMissionItem::_connectItemSignals()
     }
     _signalsConnected = true;
 
-    // Each fact has one receiver that does, in order, all that follows its change: a connection
-    // costs more than the value it watches, and a plan has thousands of items. The order matters:
-    // a command change sets its defaults before it is announced and before the lists are rebuilt.
+    // The raw item and the altitude are the item's only connections: what follows the item's own
+    // signals is called where it emits them (the _announce... helpers below), and the plan's home
+    // is followed through the mission controller. A connection costs more than the value it
+    // watches, and a plan has thousands of items. The order is kept: a command change sets its
+    // defaults before it is announced and before the lists are rebuilt.
     (void) connect(&_missionItem, &MissionItem::fieldChanged, this, &SimpleMissionItem::_fieldChanged);
-    (void) connect(&_missionItem, &MissionItem::sequenceNumberChanged, this, &SimpleMissionItem::_setDirty);
-    (void) connect(this, &SimpleMissionItem::altitudeFrameChanged, this, &SimpleMissionItem::_setDirty);
-
     (void) connect(&_altitudeFact, &Fact::valueChanged, this, &SimpleMissionItem::_altitudeChanged);
-    (void) connect(this, &SimpleMissionItem::altitudeFrameChanged, this, &SimpleMissionItem::_altitudeFrameChanged);
-    (void) connect(this, &VisualMissionItem::terrainAltitudeChanged, this, &SimpleMissionItem::_terrainAltChanged);
+}
 
-    (void) connect(this, &VisualMissionItem::sequenceNumberChanged, this, &VisualMissionItem::lastSequenceNumberChanged);
-    (void) connect(this, &SimpleMissionItem::cameraSectionChanged, this, &SimpleMissionItem::_setDirty);
-    (void) connect(this, &SimpleMissionItem::cameraSectionChanged, this, &SimpleMissionItem::_updateLastSequenceNumber);
+void SimpleMissionItem::plannedHomePositionChanged()
+{
+    if (_signalsConnected) {
+        _announceAmslAltChanged();
+    }
+}
 
-    (void) connect(this, &SimpleMissionItem::altitudeFrameChanged, this, &SimpleMissionItem::_amslEntryAltChanged);
-    (void) connect(this, &VisualMissionItem::terrainAltitudeChanged, this, &SimpleMissionItem::_amslEntryAltChanged);
-    (void) connect(this, &VisualMissionItem::amslEntryAltChanged, this, &VisualMissionItem::amslExitAltChanged);
+void SimpleMissionItem::_announceCoordinateChanged()
+{
+    // The terrain query first, as when it followed the item's own signal.
+    if (_followsTerrain()) {
+        _updateTerrainAltitude();
+    }
+    const QGeoCoordinate position = coordinate();
+    if (_signalsConnected) {
+        emit entryCoordinateChanged(position);
+        emit exitCoordinateChanged(position);
+    }
+    emit coordinateChanged(position);
+}
 
-    (void) connect(this, &VisualMissionItem::wizardModeChanged, this, &VisualMissionItem::readyForSaveStateChanged);
+void SimpleMissionItem::_announceAmslAltChanged()
+{
+    // One altitude for entry and exit.
+    emit amslExitAltChanged(amslExitAlt());
+    emit amslEntryAltChanged(amslEntryAlt());
+}
 
-    (void) connect(this, &VisualMissionItem::coordinateChanged, this, &VisualMissionItem::entryCoordinateChanged);
-    (void) connect(this, &VisualMissionItem::coordinateChanged, this, &VisualMissionItem::exitCoordinateChanged);
+void SimpleMissionItem::_announceAltitudeFrameChanged()
+{
+    if (_signalsConnected) {
+        _setDirty();
+        _altitudeFrameChanged();
+        _announceAmslAltChanged();
+    }
+    emit altitudeFrameChanged();
+}
 
-    (void) connect(this, &SimpleMissionItem::commandChanged, this, &SimpleMissionItem::_rebuildFacts);
-    (void) connect(this, &SimpleMissionItem::rawEditChanged, this, &SimpleMissionItem::_rebuildFacts);
-    (void) connect(this, &VisualMissionItem::previousVTOLModeChanged, this, &SimpleMissionItem::_rebuildFacts);
+void SimpleMissionItem::_announceRawEditChanged()
+{
+    if (_signalsConnected) {
+        _rebuildFacts();
+    }
+    emit rawEditChanged(rawEdit());
+}
 
-    (void) connect(this, &SimpleMissionItem::commandChanged, this, &SimpleMissionItem::_signalIfVTOLTransitionCommand);
-
-    (void) connect(&_missionItem, &MissionItem::sequenceNumberChanged, this, &VisualMissionItem::sequenceNumberChanged);
-    (void) connect(&_missionItem, &MissionItem::specifiedFlightSpeedChanged, this,
-                   &VisualMissionItem::specifiedFlightSpeedChanged);
-
-    if (_missionController) {
-        (void) connect(_missionController, &MissionController::plannedHomePositionChanged, this, [this] {
-            _amslEntryAltChanged();
-            _amslExitAltChanged();
-        });
+void SimpleMissionItem::_terrainAltitudeUpdated()
+{
+    if (_signalsConnected) {
+        _terrainAltChanged();
+        _announceAmslAltChanged();
     }
 }
 
@@ -288,6 +337,12 @@ void SimpleMissionItem::_paramChanged(int param)
         _signalIfVTOLTransitionCommand();
         break;
     case 2:
+        _possibleRadiusChanged();
+        // What the raw item tells of its own flight speed.
+        if (!std::isnan(_missionItem.specifiedFlightSpeed())) {
+            emit specifiedFlightSpeedChanged();
+        }
+        break;
     case 3:
         _possibleRadiusChanged();
         break;
@@ -299,7 +354,7 @@ void SimpleMissionItem::_paramChanged(int param)
         _sendCoordinateChanged();
         break;
     case 7:
-        _amslEntryAltChanged();
+        _announceAmslAltChanged();
         break;
     default:
         break;
@@ -341,6 +396,9 @@ void SimpleMissionItem::_rebuildSections()
     }
     _sectionsAvailable = command() == MAV_CMD_NAV_WAYPOINT;
 
+    if (_signalsConnected) {
+        _setDirty();
+    }
     emit cameraSectionChanged(nullptr);
     emit speedSectionChanged(nullptr);
     emit lastSequenceNumberChanged(lastSequenceNumber());
@@ -424,7 +482,7 @@ void SimpleMissionItem::setRawEdit(bool rawEdit)
 {
     if (rawEdit != this->rawEdit()) {
         _rawEdit = rawEdit;
-        emit rawEditChanged(this->rawEdit());
+        _announceRawEditChanged();
     }
 }
 
@@ -441,7 +499,7 @@ void SimpleMissionItem::setAltitudeFrame(int altitudeFrame)
 {
     if (altitudeFrame != _altitudeFrame) {
         _altitudeFrame = altitudeFrame;
-        emit altitudeFrameChanged();
+        _announceAltitudeFrameChanged();
     }
 }
 
@@ -699,6 +757,10 @@ void SimpleMissionItem::setSequenceNumber(int sequenceNumber)
 {
     if (sequenceNumber != _missionItem.sequenceNumber()) {
         _missionItem.setSequenceNumber(sequenceNumber);
+        if (_signalsConnected) {
+            _setDirty();
+        }
+        emit lastSequenceNumberChanged(lastSequenceNumber());
         emit sequenceNumberChanged(sequenceNumber);
         emit abbreviationChanged();
     }
@@ -744,7 +806,7 @@ void SimpleMissionItem::save(QJsonArray &missionItems)
         if (i == 0 && specifiesAltitude()) {
             json[QLatin1String(kAltitudeModeKey)] = _altitudeFrame;
             json[QLatin1String(kAltitudeKey)] = _altitudeFact.rawValue().toDouble();
-            const double amsl = _amslAltAboveTerrainFact.rawValue().toDouble();
+            const double amsl = _amslAltAboveTerrainValue();
             json[QLatin1String(kAMSLAltAboveTerrainKey)] = std::isnan(amsl) ? QJsonValue() : QJsonValue(amsl);
         }
         missionItems.append(json);
@@ -757,7 +819,7 @@ void SimpleMissionItem::_setAltitudeFromRaw()
     _altitudeFrame = _missionItem.frame() == MAV_FRAME_GLOBAL_RELATIVE_ALT ? MissionController::AltitudeFrameRelative
                                                                            : MissionController::AltitudeFrameAbsolute;
     _altitudeFact.setRawValue(_missionItem.param7());
-    _amslAltAboveTerrainFact.setRawValue(kNotSetValue);
+    _setAmslAltAboveTerrain(kNotSetValue);
 }
 
 bool SimpleMissionItem::load(const QJsonObject &json, int sequenceNumber, QString &errorString)
@@ -774,12 +836,13 @@ bool SimpleMissionItem::load(const QJsonObject &json, int sequenceNumber, QStrin
                 // Null: not known when saved.
                 {kAMSLAltAboveTerrainKey, QJsonValue::Null, true},
             };
-            if (!JsonParsing::validateKeys(json, altitudeKeys, errorString)) {
+            if (!PlanFileCheck::keysAsExpected(json, altitudeKeys)
+                && !JsonParsing::validateKeys(json, altitudeKeys, errorString)) {
                 return false;
             }
             _altitudeFrame = int(json.value(QLatin1String(kAltitudeModeKey)).toDouble());
             _altitudeFact.setRawValue(json.value(QLatin1String(kAltitudeKey)).toDouble());
-            _amslAltAboveTerrainFact.setRawValue(JsonParsing::doubleOrNaN(json.value(QLatin1String(kAMSLAltAboveTerrainKey))));
+            _setAmslAltAboveTerrain(JsonParsing::doubleOrNaN(json.value(QLatin1String(kAMSLAltAboveTerrainKey))));
         } else {
             _setAltitudeFromRaw();
         }
@@ -858,6 +921,8 @@ void SimpleMissionItem::_sectionDirtyChanged(bool dirty)
 
 void SimpleMissionItem::_sendCommandChanged()
 {
+    _rebuildFacts();
+    _signalIfVTOLTransitionCommand();
     emit commandChanged(command());
 }
 
@@ -868,7 +933,7 @@ void SimpleMissionItem::_sendCoordinateChanged()
     if (_ignoreDirtyChangeSignals || _settingCoordinate) {
         return;
     }
-    emit coordinateChanged(coordinate());
+    _announceCoordinateChanged();
 }
 
 void SimpleMissionItem::_sendFriendlyEditAllowedChanged()
@@ -923,7 +988,7 @@ void SimpleMissionItem::_altitudeFrameChanged()
         // Absolute on the vehicle, computed here once the terrain is known.
         _missionItem.setFrame(MAV_FRAME_GLOBAL);
         _missionItem.setParam7(kNotSetValue);
-        _amslAltAboveTerrainFact.setRawValue(kNotSetValue);
+        _setAmslAltAboveTerrain(kNotSetValue);
         break;
     case MissionController::AltitudeFrameTerrain:
         _missionItem.setFrame(MAV_FRAME_GLOBAL_TERRAIN_ALT);
@@ -948,7 +1013,7 @@ void SimpleMissionItem::_altitudeChanged()
         return;
     }
     if (isTerrainFrame(_altitudeFrame)) {
-        _amslAltAboveTerrainFact.setRawValue(kNotSetValue);
+        _setAmslAltAboveTerrain(kNotSetValue);
         _terrainAltChanged();
     }
     if (_altitudeFrame != MissionController::AltitudeFrameCalcAboveTerrain) {
@@ -966,14 +1031,14 @@ void SimpleMissionItem::_terrainAltChanged()
         if (calcAboveTerrain) {
             _missionItem.setParam7(kNotSetValue);
         }
-        _amslAltAboveTerrainFact.setRawValue(kNotSetValue);
+        _setAmslAltAboveTerrain(kNotSetValue);
     } else {
         const double sum = _altitudeFact.rawValue().toDouble() + _terrainAltitude;
-        if (!fuzzyCompareDoubles(sum, _amslAltAboveTerrainFact.rawValue().toDouble())) {
+        if (!fuzzyCompareDoubles(sum, _amslAltAboveTerrainValue())) {
             if (calcAboveTerrain) {
                 _missionItem.setParam7(sum);
             }
-            _amslAltAboveTerrainFact.setRawValue(sum);
+            _setAmslAltAboveTerrain(sum);
         }
     }
     emit readyForSaveStateChanged();
@@ -995,8 +1060,8 @@ void SimpleMissionItem::_setDefaultsForCommand()
     }
 
     _altitudeFrame = MissionController::AltitudeFrameRelative;
-    emit altitudeFrameChanged();
-    _amslAltAboveTerrainFact.setRawValue(kNotSetValue);
+    _announceAltitudeFrameChanged();
+    _setAmslAltAboveTerrain(kNotSetValue);
 
     if (specifiesAltitude()) {
         const double defaultAltitude =
@@ -1036,7 +1101,7 @@ void SimpleMissionItem::_setDefaultsForCommand()
 
     if (rawEdit()) {
         _rawEdit = false;
-        emit rawEditChanged(rawEdit());
+        _announceRawEditChanged();
     }
 }
 
@@ -1068,6 +1133,8 @@ void SimpleMissionItem::_editorLists() const
     }
     auto *self = const_cast<SimpleMissionItem *>(this);
     self->_initRawFactMetaData();
+    // Only the lists change with the VTOL mode in force here.
+    (void) connect(self, &VisualMissionItem::previousVTOLModeChanged, self, &SimpleMissionItem::_rebuildFacts);
     _textFieldFacts = new QmlObjectListModel(self);
     _textFieldFactsAdvanced = new QmlObjectListModel(self);
     _nanFacts = new QmlObjectListModel(self);

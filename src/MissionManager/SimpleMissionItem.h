@@ -8,6 +8,7 @@
 #include <QtPositioning/QGeoCoordinate>
 
 #include <limits>
+#include <memory>
 
 class CameraSection;
 class MissionCommandUIInfo;
@@ -60,7 +61,8 @@ public:
     Fact *altitude() { return &_altitudeFact; }
     int altitudeFrame() const { return _altitudeFrame; }
     void setAltitudeFrame(int altitudeFrame);
-    Fact *amslAltAboveTerrain() { return &_amslAltAboveTerrainFact; }
+    // Made on first request: only a caller that asks reads it as a fact.
+    Fact *amslAltAboveTerrain();
     int command() const { return _missionItem.command(); }
     void setCommand(int command);
     bool isLoiterItem() const;
@@ -87,6 +89,9 @@ public:
     // The map centre the editor saw before a command change: where an item that had no
     // coordinate is placed.
     Q_INVOKABLE void setMapCenterHintForCommandChange(const QGeoCoordinate &mapCenter);
+
+    // Told by the mission controller when the plan's home moves: a relative altitude moves with it.
+    void plannedHomePositionChanged();
 
     // Lets the sections absorb their items behind this one in a freshly loaded list.
     void scanForSectionItems(QmlObjectListModel *visualItems, int scanIndex);
@@ -182,6 +187,14 @@ private:
     void _editorLists() const;
     QmlObjectListModel *_listFor(FactKind kind, bool advanced) const;
     void _setAltitudeFromRaw();
+    void _terrainAltitudeUpdated() override;
+    double _amslAltAboveTerrainValue() const;
+    void _setAmslAltAboveTerrain(double value);
+    // Each emits its signal after doing, in order, what followed it once the item is connected.
+    void _announceCoordinateChanged();
+    void _announceAmslAltChanged();
+    void _announceAltitudeFrameChanged();
+    void _announceRawEditChanged();
     QObject *speedSectionObject() const;
     QObject *cameraSectionObject() const;
 
@@ -202,7 +215,10 @@ private:
     double _statusGimbalPitch = std::numeric_limits<double>::quiet_NaN();
     int _altitudeFrame;
     Fact _altitudeFact;
-    Fact _amslAltAboveTerrainFact;
+    // The computed height above sea level over the terrain; in its fact once that is made.
+    double _amslAltAboveTerrain = 0;
+    bool _amslAltAboveTerrainSet = false;
+    std::unique_ptr<Fact> _amslAltAboveTerrainFact;
     // Null until _editorLists() makes them.
     mutable QmlObjectListModel *_textFieldFacts = nullptr;
     mutable QmlObjectListModel *_textFieldFactsAdvanced = nullptr;

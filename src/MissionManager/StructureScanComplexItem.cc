@@ -101,7 +101,6 @@ StructureScanComplexItem::StructureScanComplexItem(PlanMasterController *masterC
                    &StructureScanComplexItem::_updateGimbalPitch);
     (void) connect(_layers, &Fact::valueChanged, this, &StructureScanComplexItem::_recalcScanDistance);
     (void) connect(&_flightPolygon, &OBKMapPolygon::pathChanged, this, &StructureScanComplexItem::_recalcScanDistance);
-    (void) connect(this, &VisualMissionItem::wizardModeChanged, this, &VisualMissionItem::readyForSaveStateChanged);
     (void) connect(this, &VisualMissionItem::coordinateChanged, this, &VisualMissionItem::entryCoordinateChanged);
     (void) connect(this, &VisualMissionItem::coordinateChanged, this, &VisualMissionItem::exitCoordinateChanged);
     (void) connect(_entranceAlt, &Fact::valueChanged, this, [this] { emit amslEntryAltChanged(amslEntryAlt()); });

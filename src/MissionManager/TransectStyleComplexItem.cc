@@ -156,7 +156,6 @@ TransectStyleComplexItem::TransectStyleComplexItem(PlanMasterController *masterC
                    &ComplexMissionItem::complexDistanceChanged);
     (void) connect(this, &TransectStyleComplexItem::visualTransectPointsChanged, this,
                    &ComplexMissionItem::greatestDistanceToChanged);
-    (void) connect(this, &VisualMissionItem::wizardModeChanged, this, &VisualMissionItem::readyForSaveStateChanged);
     (void) connect(&_surveyAreaPolygon, &OBKMapPolygon::isValidChanged, this,
                    &VisualMissionItem::readyForSaveStateChanged);
 

@@ -25,6 +25,14 @@ constexpr int kTerrainUpdateDelayMs = 500;
 } // namespace
 
 VisualMissionItem::VisualMissionItem(PlanMasterController *masterController, bool flyView)
+    : VisualMissionItem(masterController, flyView, OwnTerrainUpdates())
+{
+    if (_followsTerrain()) {
+        (void) connect(this, &VisualMissionItem::coordinateChanged, this, &VisualMissionItem::_updateTerrainAltitude);
+    }
+}
+
+VisualMissionItem::VisualMissionItem(PlanMasterController *masterController, bool flyView, OwnTerrainUpdates)
     : QObject(masterController)
     , _flyView(flyView)
     , _masterController(masterController)
@@ -34,13 +42,12 @@ VisualMissionItem::VisualMissionItem(PlanMasterController *masterController, boo
         _controllerVehicle = _masterController->controllerVehicle();
     }
     _boundingCube.reset();
+}
 
-    // Boats and submarines do not follow the terrain.
+bool VisualMissionItem::_followsTerrain() const
+{
     const int vehicleType = _controllerVehicle ? _controllerVehicle->vehicleType() : MAV_TYPE_GENERIC;
-    if (vehicleType == MAV_TYPE_SURFACE_BOAT || vehicleType == MAV_TYPE_SUBMARINE) {
-        return;
-    }
-    (void) connect(this, &VisualMissionItem::coordinateChanged, this, &VisualMissionItem::_updateTerrainAltitude);
+    return vehicleType != MAV_TYPE_SURFACE_BOAT && vehicleType != MAV_TYPE_SUBMARINE;
 }
 
 VisualMissionItem::~VisualMissionItem() = default;
@@ -81,6 +88,8 @@ void VisualMissionItem::setWizardMode(bool wizardMode)
     if (_wizardMode != wizardMode) {
         _wizardMode = wizardMode;
         emit wizardModeChanged(wizardMode);
+        // An item in wizard mode is not ready to save, whatever its kind.
+        emit readyForSaveStateChanged();
     }
 }
 
@@ -208,6 +217,7 @@ void VisualMissionItem::_updateTerrainAltitude()
         return;
     }
     _terrainAltitude = std::numeric_limits<double>::quiet_NaN();
+    _terrainAltitudeUpdated();
     emit terrainAltitudeChanged(_terrainAltitude);
     if (_terrainQueryFailed) {
         _terrainQueryFailed = false;
@@ -252,6 +262,7 @@ void VisualMissionItem::_reallyUpdateTerrainAltitude()
 void VisualMissionItem::_terrainDataReceived(bool success, const QList<double> &heights)
 {
     _terrainAltitude = success && !heights.isEmpty() ? heights.first() : std::numeric_limits<double>::quiet_NaN();
+    _terrainAltitudeUpdated();
     emit terrainAltitudeChanged(_terrainAltitude);
     _currentTerrainAtCoordinateQuery = nullptr;
     if (_terrainQueryFailed != !success) {

@@ -225,8 +225,18 @@ protected slots:
     void _amslEntryAltChanged();
     void _amslExitAltChanged();
 
-private slots:
+protected:
+    // For an item that starts its terrain query itself wherever it announces a move, instead of
+    // following its own coordinateChanged: a plan holds thousands of such items.
+    struct OwnTerrainUpdates {};
+    VisualMissionItem(PlanMasterController *masterController, bool flyView, OwnTerrainUpdates);
+    // Whether the item follows the terrain under it (boats and submarines do not).
+    bool _followsTerrain() const;
     void _updateTerrainAltitude();
+    // Called just before terrainAltitudeChanged is emitted, for what the item derives from it.
+    virtual void _terrainAltitudeUpdated() {}
+
+private slots:
     void _reallyUpdateTerrainAltitude();
     void _terrainDataReceived(bool success, const QList<double> &heights);
 
