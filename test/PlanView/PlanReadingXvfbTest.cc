@@ -224,6 +224,7 @@ void PlanReadingXvfbTest::rallyPointFieldsReadWhole()
     QTRY_COMPARE_WITH_TIMEOUT(rally->points()->count(), 1, kWaitMs);
     // A copter's first rally point starts at 0 m above home, as the rally points' defaults have it.
     QCOMPARE(qobject_cast<RallyPoint *>(rally->points()->get(0))->coordinate().altitude(), 0.0);
+    QVERIFY(scrollTo(QStringLiteral("planTreeSubtitle_rallyGroup")));
     QTRY_COMPARE(find(QStringLiteral("planTreeSubtitle_rallyGroup"))->property("text").toString(), QStringLiteral("1 point"));
     QVERIFY(scrollTo(QStringLiteral("rallyPointDelete")));
     QVERIFY(shown(QStringLiteral("rallyPointDelete")));
