@@ -120,7 +120,10 @@ ListView {
     property int _scrollRow: -1
     property Item _scrollItem: null
     onContentHeightChanged: _placeAtTarget()
-    onMovementStarted: _clearScrollTarget()
+    // Moved by anything but the placing itself (a flick, the wheel, the scroll bar): the panel
+    // stays where the operator put it.
+    property bool _placing: false
+    onContentYChanged: if (!_placing) _clearScrollTarget()
 
     function _clearScrollTarget() {
         _scrollRow = -1
@@ -172,15 +175,16 @@ ListView {
         if (_scrollRow < 0 || _scrollRow >= count) {
             return
         }
+        _placing = true
         // Made and placed first; then the top of the target within it.
         positionViewAtIndex(_scrollRow, ListView.Beginning)
         const row = itemAtIndex(_scrollRow)
-        if (!row) {
-            return
+        if (row) {
+            const target = _scrollItem && _rowOf(_scrollItem) === row ? _scrollItem : row._content
+            const y = target.mapToItem(contentItem, 0, 0).y
+            contentY = Math.max(originY, Math.min(y, originY + contentHeight - height))
         }
-        const target = _scrollItem && _rowOf(_scrollItem) === row ? _scrollItem : row._content
-        const y = target.mapToItem(contentItem, 0, 0).y
-        contentY = Math.max(originY, Math.min(y, originY + contentHeight - height))
+        _placing = false
     }
 
     function _editorFor(nodeType) {

@@ -137,6 +137,8 @@ bool PlanViewWindowTest::scrollTo(const QString &name)
             (void) QTest::qWaitFor([&] { return find(name) != nullptr; }, kWaitMs);
         }
     }
+    // A row that has just come near the view is made before the next frame.
+    (void) QTest::qWaitFor([&] { return find(name) != nullptr; }, kWaitMs);
     QQuickItem *item = find(name);
     return item && QMetaObject::invokeMethod(tree, "scrollToItem", Q_ARG(QVariant, QVariant::fromValue(item)));
 }
