@@ -295,6 +295,36 @@ ListView {
 
     readonly property real _gap: ScreenTools.defaultFontPixelHeight / 4
 
+    // MAVLink commands that end or restart the flown part of a mission.
+    readonly property int _cmdReturnToLaunch: 20
+    readonly property int _cmdDoLandStart: 189
+    // The items behind a landing (or return) that no landing start (the target of a jump to an
+    // alternate landing) precedes: the vehicle lands and never gets to them, yet the plan numbers
+    // them after the landing like any other. Worked out once for the plan, for every editor: each
+    // editor walking the plan up to its own item cost a scroll through a long plan seconds a frame.
+    readonly property var _unreachableItems: {
+        const unreachable = []
+        const items = _missionController ? _missionController.visualItems : null
+        if (!items) {
+            return unreachable
+        }
+        let landed = false
+        for (let i = 1; i < items.count; i++) {
+            const item = items.get(i)
+            const startsLanding = item.isSimpleItem ? item.command === _cmdDoLandStart : item.isLandCommand
+            if (landed && !startsLanding) {
+                unreachable.push(item)
+            }
+            if (startsLanding) {
+                landed = false
+            }
+            if (item.isLandCommand || (item.isSimpleItem && item.command === _cmdReturnToLaunch)) {
+                landed = true
+            }
+        }
+        return unreachable
+    }
+
     model: QmlObjectTreeListModel {
         id: _rows
         sourceModel: root._tree
@@ -371,6 +401,9 @@ ListView {
                 }
                 if (item.editorObject !== undefined) {
                     item.editorObject = _row.object
+                }
+                if (item.unreachableItems !== undefined) {
+                    item.unreachableItems = Qt.binding(() => root._unreachableItems)
                 }
             }
         }
