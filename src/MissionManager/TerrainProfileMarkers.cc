@@ -9,7 +9,6 @@
 #include <QtCore/QSet>
 #include <QtGui/QPainter>
 #include <QtQml/qqml.h>
-#include <QtQuick/QQuickWindow>
 
 #include <cmath>
 #include <limits>
@@ -180,9 +179,10 @@ void TerrainProfileMarkers::_cull()
 {
     _drawn.clear();
     qsizetype current = -1;
-    // From the top down: a marker whose centre falls on the pixel of one drawn above it is hidden.
+    // From the top down: a marker whose centre falls in the cell of one drawn above it, a quarter
+    // of a marker across, is left out; of it no more than a thin rim would show.
     QSet<quint64> covered;
-    const qreal scale = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const qreal scale = 1.0 / std::max(1.0, _markerSize / 4);
     for (qsizetype index = _markers.size() - 1; index >= 0; --index) {
         const Marker &marker = _markers.at(index);
         if (!marker.onPlot) {

@@ -13,9 +13,9 @@ Q_MOC_INCLUDE("MissionManager/MissionController.h")
 
 // The plan's items along the height profile below the plan view's map, drawn as one picture: at
 // each item's distance along the mission and its height, a disc with the item's number, the
-// current item's in its own colour and above the others. A marker that a later one covers on the
-// same pixel is not drawn, nor one off the plot: with thousands of items a marker item each cost
-// every frame of the view, and most of them lay under others. The places are read again on
+// current item's in its own colour and above the others. A marker that a later one covers but
+// for a thin rim is not drawn, nor one off the plot: with thousands of items a marker item each
+// cost every frame of the view, and most of them lay under others. The places are read again on
 // refresh(); while held (an item dragged on the map) they stand still and are read at the release.
 class TerrainProfileMarkers : public QQuickPaintedItem
 {
