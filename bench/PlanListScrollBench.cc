@@ -236,6 +236,8 @@ int main(int argc, char *argv[])
                 loadMs, firstFrameMs, settledMs, statusMb("VmRSS:") - rssBefore, statusMb("VmHWM:"));
     std::fflush(stdout);
 
+    // The panel lets go of the item it was sent to, as at the operator's first scroll.
+    QMetaObject::invokeMethod(tree, "_clearScrollTarget");
     const QList<double> rest = stepFrames(window, frames, [](int) {});
     printRow("at rest:                         ", rest);
 

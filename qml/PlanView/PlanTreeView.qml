@@ -33,6 +33,7 @@ ListView {
         width: root.scrollBarWidth
         padding: 0
         policy: root.contentHeight > root.height + 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        onPressedChanged: if (pressed) root._clearScrollTarget()
         contentItem: Rectangle {
             implicitWidth: root.scrollBarWidth
             radius: width / 2
@@ -120,10 +121,9 @@ ListView {
     property int _scrollRow: -1
     property Item _scrollItem: null
     onContentHeightChanged: _placeAtTarget()
-    // Moved by anything but the placing itself (a flick, the wheel, the scroll bar): the panel
-    // stays where the operator put it.
-    property bool _placing: false
-    onContentYChanged: if (!_placing) _clearScrollTarget()
+    // Moved by the operator (a flick, the wheel, the scroll bar): the panel stays where it was put.
+    // The list's own moves as it lays out rows are no such move.
+    onMovementStarted: _clearScrollTarget()
 
     function _clearScrollTarget() {
         _scrollRow = -1
@@ -175,7 +175,6 @@ ListView {
         if (_scrollRow < 0 || _scrollRow >= count) {
             return
         }
-        _placing = true
         // Made and placed first; then the top of the target within it.
         positionViewAtIndex(_scrollRow, ListView.Beginning)
         const row = itemAtIndex(_scrollRow)
@@ -184,7 +183,6 @@ ListView {
             const y = target.mapToItem(contentItem, 0, 0).y
             contentY = Math.max(originY, Math.min(y, originY + contentHeight - height))
         }
-        _placing = false
     }
 
     function _editorFor(nodeType) {
