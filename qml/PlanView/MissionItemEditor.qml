@@ -19,34 +19,11 @@ Rectangle {
     readonly property var _activeVehicle: Orbisk.multiVehicleManager.activeVehicle ?? null
     readonly property real _margin: ScreenTools.defaultFontPixelWidth / 2
 
-    // MAVLink commands that end or restart the flown part of a mission.
-    readonly property int _cmdReturnToLaunch: 20
-    readonly property int _cmdDoLandStart: 189
-    // True for an item behind a landing (or return) that no landing start (the target of a jump to
-    // an alternate landing) precedes: the vehicle lands and never gets to it, yet the plan numbers
-    // it after the landing like any other.
-    readonly property bool _unreachable: {
-        const mc = _missionController
-        if (!mc || !missionItem || missionItem.homePosition) {
-            return false
-        }
-        const startsLanding = (item) => item.isSimpleItem ? item.command === _cmdDoLandStart : item.isLandCommand
-        const items = mc.visualItems
-        let landed = false
-        for (let i = 1; i < items.count; i++) {
-            const item = items.get(i)
-            if (item === missionItem) {
-                return landed && !startsLanding(item)
-            }
-            if (startsLanding(item)) {
-                landed = false
-            }
-            if (item.isLandCommand || (item.isSimpleItem && item.command === _cmdReturnToLaunch)) {
-                landed = true
-            }
-        }
-        return false
-    }
+    // The plan's items behind a landing (or return) that no landing start precedes, worked out
+    // once for the plan by the panel that holds the editors.
+    property var unreachableItems: []
+    readonly property bool _unreachable: !!missionItem && !missionItem.homePosition
+                                         && unreachableItems.indexOf(missionItem) >= 0
 
     objectName: missionItem ? "missionItemEditor_" + missionItem.sequenceNumber : "missionItemEditor"
     width: parent ? parent.width : 0

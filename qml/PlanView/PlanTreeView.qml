@@ -1,13 +1,14 @@
 import QtQuick
 import QtQuick.Controls
-import QtQml.Models
 
 import Orbisk
 import Orbisk.Controls
 
 // The plan's outline: a header per group of the mission controller's tree and, under an expanded
-// group, the editors of its rows. The three layer groups switch the map's editing layer.
-Flickable {
+// group, the editors of its rows. The three layer groups switch the map's editing layer. One list
+// of the rows of the open groups: only the rows near the view have a delegate, so that a plan of
+// thousands of items costs a scroll no more than a short one.
+ListView {
     id: root
 
     property var planView: null
@@ -19,7 +20,6 @@ Flickable {
     property var expandedGroups: ({ planFileGroup: true, defaultsGroup: true })
     property int _lastItemCount: 0
 
-    contentHeight: _column.height
     clip: true
     boundsBehavior: Flickable.StopAtBounds
 
@@ -33,6 +33,7 @@ Flickable {
         width: root.scrollBarWidth
         padding: 0
         policy: root.contentHeight > root.height + 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        onPressedChanged: if (pressed) root._clearScrollTarget()
         contentItem: Rectangle {
             implicitWidth: root.scrollBarWidth
             radius: width / 2
@@ -73,7 +74,7 @@ Flickable {
     }
 
     function toggleGroup(nodeType) {
-        _scrollTarget = null
+        _clearScrollTarget()
         if (isExpanded(nodeType)) {
             _setExpanded(nodeType, false)
         } else {
@@ -112,24 +113,76 @@ Flickable {
         }
     }
 
-    // The editor the panel was last sent to, kept in view while the rows around it are still being
-    // laid out (a group opened by the change that made its item current grows after the scroll),
-    // until the operator moves the panel or opens or closes a group.
-    property Item _scrollTarget: null
-    onContentHeightChanged: _placeAt(_scrollTarget)
-    onMovementStarted: _scrollTarget = null
+    // The panel is sent to a row's editor (or to a field in it) and keeps it at its top while the
+    // rows around it are still being laid out (a group opened by the change that made its item
+    // current grows after the scroll), until the operator moves the panel or opens or closes a
+    // group. Rows far from the view have no delegate: the target is the row's number, and the
+    // item within the row once the row is made.
+    property int _scrollRow: -1
+    property Item _scrollItem: null
+    onContentHeightChanged: _placeAtTarget()
+    // Moved by the operator (a flick, the wheel, the scroll bar): the panel stays where it was put.
+    // The list's own moves as it lays out rows are no such move.
+    onMovementStarted: _clearScrollTarget()
 
-    function scrollToItem(item) {
-        _scrollTarget = item
-        _placeAt(item)
+    function _clearScrollTarget() {
+        _scrollRow = -1
+        _scrollItem = null
     }
 
-    function _placeAt(item) {
-        if (!item) {
+    // The row delegate that holds `item`, or null.
+    function _rowOf(item) {
+        for (let at = item; at; at = at.parent) {
+            if (at._isPlanTreeRow === true) {
+                return at
+            }
+        }
+        return null
+    }
+
+    function scrollToItem(item) {
+        const row = item ? _rowOf(item) : null
+        if (!row) {
             return
         }
-        const y = item.mapToItem(_column, 0, 0).y
-        contentY = Math.max(0, Math.min(y, contentHeight - height))
+        _scrollRow = row.index
+        _scrollItem = item
+        _placeAtTarget()
+    }
+
+    function scrollToObject(object) {
+        const row = _rows.rowForObject(object)
+        if (row < 0) {
+            return
+        }
+        _scrollRow = row
+        _scrollItem = null
+        _placeAtTarget()
+    }
+
+    // To a group's header, which may lie far from the view.
+    function scrollToGroup(nodeType) {
+        const row = _rows.rowForGroup(nodeType)
+        if (row < 0) {
+            return
+        }
+        _scrollRow = row
+        _scrollItem = null
+        _placeAtTarget()
+    }
+
+    function _placeAtTarget() {
+        if (_scrollRow < 0 || _scrollRow >= count) {
+            return
+        }
+        // Made and placed first; then the top of the target within it.
+        positionViewAtIndex(_scrollRow, ListView.Beginning)
+        const row = itemAtIndex(_scrollRow)
+        if (row) {
+            const target = _scrollItem && _rowOf(_scrollItem) === row ? _scrollItem : row._content
+            const y = target.mapToItem(contentItem, 0, 0).y
+            contentY = Math.max(originY, Math.min(y, originY + contentHeight - height))
+        }
     }
 
     function _editorFor(nodeType) {
@@ -161,6 +214,10 @@ Flickable {
         groups.rallyGroup = false
         expandedGroups = groups
         planView.editingLayer = PlanEditLayers.mission
+        // A plan opened goes to its current item; an empty one stays at its name and templates.
+        if (count > 2) {
+            _goToCurrent()
+        }
     }
 
     Component.onCompleted: if (_missionController) _itemListReplaced()
@@ -180,154 +237,171 @@ Flickable {
         }
     }
 
-    Column {
-        id: _column
+    // While templates are offered only the plan file and defaults can be edited; the other groups
+    // show their header alone (their editors, greyed out under the templates, read as a fault of
+    // the panel).
+    function groupEnabled(nodeType) {
+        return !_pmc || !_pmc.showCreateFromTemplate || nodeType === "planFileGroup" || nodeType === "defaultsGroup"
+    }
+
+    // The groups whose rows are listed.
+    readonly property var _expandedNodeTypes: {
+        const shown = []
+        for (const nodeType in expandedGroups) {
+            if (expandedGroups[nodeType] === true && groupEnabled(nodeType)) {
+                shown.push(nodeType)
+            }
+        }
+        return shown
+    }
+
+    // The panel goes to the current item's editor once it is listed: a collapsed group's row is
+    // not there to go to, and the panel scrolled away from the plan's name and templates. The
+    // first item of an empty plan becomes current before its group opens.
+    readonly property var _currentItem: _missionController ? _missionController.currentPlanViewItem : null
+    property var _scrollWhenShown: null
+    on_CurrentItemChanged: _goToCurrent()
+    on_ExpandedNodeTypesChanged: {
+        if (_scrollWhenShown && _expandedNodeTypes.indexOf("missionGroup") >= 0) {
+            _goToCurrent()
+        }
+    }
+
+    function _goToCurrent() {
+        _scrollWhenShown = null
+        if (!_currentItem) {
+            return
+        }
+        if (_expandedNodeTypes.indexOf("missionGroup") < 0) {
+            _scrollWhenShown = _currentItem
+            return
+        }
+        // Once the rows that the same change adds or opens are listed.
+        Qt.callLater(_scrollToCurrent)
+    }
+
+    function _scrollToCurrent() {
+        if (_currentItem) {
+            scrollToObject(_currentItem)
+        }
+    }
+
+    // The list keeps no current row of its own and leaves the keys to the editors.
+    currentIndex: -1
+    keyNavigationEnabled: false
+    highlightFollowsCurrentItem: false
+
+    readonly property real _gap: ScreenTools.defaultFontPixelHeight / 4
+
+    // MAVLink commands that end or restart the flown part of a mission.
+    readonly property int _cmdReturnToLaunch: 20
+    readonly property int _cmdDoLandStart: 189
+    // The items behind a landing (or return) that no landing start (the target of a jump to an
+    // alternate landing) precedes: the vehicle lands and never gets to them, yet the plan numbers
+    // them after the landing like any other. Worked out once for the plan, for every editor: each
+    // editor walking the plan up to its own item cost a scroll through a long plan seconds a frame.
+    readonly property var _unreachableItems: {
+        const unreachable = []
+        const items = _missionController ? _missionController.visualItems : null
+        if (!items) {
+            return unreachable
+        }
+        let landed = false
+        for (let i = 1; i < items.count; i++) {
+            const item = items.get(i)
+            const startsLanding = item.isSimpleItem ? item.command === _cmdDoLandStart : item.isLandCommand
+            if (landed && !startsLanding) {
+                unreachable.push(item)
+            }
+            if (startsLanding) {
+                landed = false
+            }
+            if (item.isLandCommand || (item.isSimpleItem && item.command === _cmdReturnToLaunch)) {
+                landed = true
+            }
+        }
+        return unreachable
+    }
+
+    model: QmlObjectTreeListModel {
+        id: _rows
+        sourceModel: root._tree
+        expandedNodeTypes: root._expandedNodeTypes
+    }
+
+    delegate: Item {
+        id: _row
+        required property int index
+        required property var object
+        required property string nodeType
+        required property bool isGroup
+        required property string groupNodeType
+        required property int childRow
+        readonly property bool _isPlanTreeRow: true
+        readonly property Item _content: isGroup ? _header : _editor
+        readonly property alias item: _editor.item
+        readonly property bool _groupEnabled: root.groupEnabled(groupNodeType)
+        readonly property bool _expanded: root.isExpanded(groupNodeType) && _groupEnabled
+        // The outline's gaps: between groups and between the rows of a group, none between a
+        // group's header and its first row.
+        readonly property real _top: (isGroup ? index > 0 : childRow > 0) ? root._gap : 0
+
         width: root.width - root.scrollBarWidth
-        spacing: ScreenTools.defaultFontPixelHeight / 4
+        height: _top + (isGroup ? _header.height
+                                : _editor.item ? _editor.item.height : ScreenTools.defaultFontPixelHeight * 2.5)
+        enabled: _groupEnabled
+        opacity: _groupEnabled ? 1 : 0.5
 
-        Repeater {
-            model: DelegateModel {
-                id: _groups
-                model: root._tree
+        Rectangle {
+            id: _header
+            objectName: _row.isGroup ? "planTreeGroup_" + _row.nodeType : ""
+            visible: _row.isGroup
+            y: _row._top
+            width: parent.width
+            height: ScreenTools.defaultFontPixelHeight * 1.8
+            color: _palette.windowShade
+            radius: ScreenTools.defaultFontPixelWidth / 2
 
-                delegate: Column {
-                    id: _group
-                    required property int index
-                    required property var object
-                    required property string nodeType
-                    // While templates are offered only the plan file and defaults can be edited; the
-                    // other groups show their header alone (their editors, greyed out under the
-                    // templates, read as a fault of the panel).
-                    readonly property bool _groupEnabled: !root._pmc || !root._pmc.showCreateFromTemplate
-                                                          || nodeType === "planFileGroup" || nodeType === "defaultsGroup"
-                    readonly property bool expanded: root.isExpanded(nodeType) && _groupEnabled
+            OBKPalette { id: _palette }
 
-                    width: _column.width
-                    enabled: _groupEnabled
-                    opacity: _groupEnabled ? 1 : 0.5
+            OBKLabel {
+                anchors.left: parent.left
+                anchors.leftMargin: ScreenTools.defaultFontPixelWidth
+                anchors.verticalCenter: parent.verticalCenter
+                text: (_row._expanded ? "\u25BE " : "\u25B8 ") + (_row.object ? _row.object.objectName : "")
+            }
+            OBKLabel {
+                objectName: _row.isGroup ? "planTreeSubtitle_" + _row.nodeType : ""
+                anchors.right: parent.right
+                anchors.rightMargin: ScreenTools.defaultFontPixelWidth
+                anchors.verticalCenter: parent.verticalCenter
+                text: _row.isGroup ? root.subtitle(_row.nodeType) : ""
+            }
+            MouseArea {
+                anchors.fill: parent
+                enabled: _row.isGroup
+                onClicked: root.toggleGroup(_row.nodeType)
+            }
+        }
 
-                    Rectangle {
-                        objectName: "planTreeGroup_" + _group.nodeType
-                        width: parent.width
-                        height: ScreenTools.defaultFontPixelHeight * 1.8
-                        color: _palette.windowShade
-                        radius: ScreenTools.defaultFontPixelWidth / 2
-
-                        OBKPalette { id: _palette }
-
-                        OBKLabel {
-                            anchors.left: parent.left
-                            anchors.leftMargin: ScreenTools.defaultFontPixelWidth
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: (_group.expanded ? "\u25BE " : "\u25B8 ") + (_group.object ? _group.object.objectName : "")
-                        }
-                        OBKLabel {
-                            objectName: "planTreeSubtitle_" + _group.nodeType
-                            anchors.right: parent.right
-                            anchors.rightMargin: ScreenTools.defaultFontPixelWidth
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: root.subtitle(_group.nodeType)
-                        }
-                        MouseArea {
-                            anchors.fill: parent
-                            onClicked: root.toggleGroup(_group.nodeType)
-                        }
-                    }
-
-                    Column {
-                        id: _rows
-                        width: parent.width
-                        visible: _group.expanded
-                        spacing: ScreenTools.defaultFontPixelHeight / 4
-
-                        Repeater {
-                            model: DelegateModel {
-                                model: root._tree
-                                rootIndex: _groups.modelIndex(_group.index)
-                                // An editor is made once its row comes near the view, and kept: a
-                                // plan of thousands of items made every editor on opening (seconds
-                                // for a few thousand). Until then the row holds a collapsed editor's
-                                // height; rows wait to be placed by the column before any is made
-                                // (until then all stand at the top, near the view).
-                                delegate: Item {
-                                    id: _row
-                                    required property int index
-                                    required property var object
-                                    required property string nodeType
-                                    readonly property alias item: _editor.item
-                                    width: _column.width
-                                    height: _editor.item ? _editor.item.height : ScreenTools.defaultFontPixelHeight * 2.5
-                                    // The panel goes to the current item's editor only once it is
-                                    // shown: a collapsed group's row lies under its header, and the
-                                    // panel scrolled away from the plan's name and templates. The
-                                    // first item of an empty plan becomes current before its group
-                                    // opens.
-                                    property bool _scrollWhenShown: false
-                                    onVisibleChanged: {
-                                        if (visible && _scrollWhenShown) {
-                                            _scrollWhenShown = false
-                                            Qt.callLater(root.scrollToItem, _row)
-                                        }
-                                    }
-                                    // A row more than a view's height above or below the view is
-                                    // not drawn (it keeps its place): a long plan would otherwise
-                                    // cost every frame hundreds of rows nobody sees.
-                                    readonly property real _top: _row.y + _rows.y + _group.y
-                                    readonly property bool _inView: _top + height >= root.contentY - root.height
-                                                                    && _top <= root.contentY + 2 * root.height
-                                    // Whether to make the editor: by its top only, as the height
-                                    // follows the editor.
-                                    readonly property bool _nearView: _top >= root.contentY - 2 * root.height
-                                                                      && _top <= root.contentY + 2 * root.height
-                                    readonly property bool _placed: index === 0 || y > 0
-                                    // Looked at once the bindings have settled: a move updates the
-                                    // two one after the other, and either alone may be stale.
-                                    property bool _wasNear: false
-                                    function _checkNear() {
-                                        if (_placed && _nearView) {
-                                            _wasNear = true
-                                        }
-                                    }
-                                    on_NearViewChanged: Qt.callLater(_checkNear)
-                                    on_PlacedChanged: Qt.callLater(_checkNear)
-                                    Component.onCompleted: Qt.callLater(_checkNear)
-
-                                    Loader {
-                                        id: _editor
-                                        width: parent.width
-                                        active: _group.expanded && _row._wasNear
-                                        source: {
-                                            const file = root._editorFor(_row.nodeType)
-                                            return file !== "" ? Qt.resolvedUrl(file) : ""
-                                        }
-                                        onLoaded: {
-                                            item.visible = Qt.binding(() => _row._inView)
-                                            if (item.planView !== undefined) {
-                                                item.planView = root.planView
-                                            }
-                                            if (item.editorObject !== undefined) {
-                                                item.editorObject = _row.object
-                                            }
-                                            if (_row.nodeType === "missionItem" && _row.object && _row.object.isCurrentItem
-                                                    && root._missionController.visualItems.count > 2) {
-                                                Qt.callLater(root.scrollToItem, _row)
-                                            }
-                                        }
-                                    }
-                                    Connections {
-                                        target: _row.nodeType === "missionItem" ? _row.object : null
-                                        ignoreUnknownSignals: true
-                                        function onIsCurrentItemChanged() {
-                                            _row._scrollWhenShown = _row.object.isCurrentItem && !_row.visible
-                                            if (_row.object.isCurrentItem && _row.visible) {
-                                                Qt.callLater(root.scrollToItem, _row)
-                                            }
-                                        }
-                                    }
-                                }
-                            }
-                        }
-                    }
+        Loader {
+            id: _editor
+            y: _row._top
+            width: parent.width
+            active: !_row.isGroup
+            source: {
+                const file = _row.isGroup ? "" : root._editorFor(_row.nodeType)
+                return file !== "" ? Qt.resolvedUrl(file) : ""
+            }
+            onLoaded: {
+                if (item.planView !== undefined) {
+                    item.planView = root.planView
+                }
+                if (item.editorObject !== undefined) {
+                    item.editorObject = _row.object
+                }
+                if (item.unreachableItems !== undefined) {
+                    item.unreachableItems = Qt.binding(() => root._unreachableItems)
                 }
             }
         }

@@ -856,9 +856,16 @@ Item {
         // On whole pixels, for the terrain chart in it: a chart's picture is placed pixel for
         // pixel, and at a fraction of a pixel rows of it go missing.
         anchors.margins: Math.round(root._margin)
-        // As tall as the statistics need: at 1280 x 720 their last row ran off the window's bottom.
-        height: visible ? Math.ceil(Math.max(ScreenTools.defaultFontPixelHeight * 7, _missionStats.implicitHeight + root._margin * 2,
-                                             _statusButtons.implicitHeight + root._margin * 2)) : 0
+        // Open, as tall as the statistics need: at 1280 x 720 their last row ran off the window's
+        // bottom. Folded, one row with the button that opens it: open, the strip took a fifth of a
+        // 1280 x 720 window's map. It starts folded where open it would take more than a fifth of
+        // the page, until the operator opens or folds it.
+        readonly property real _openHeight: Math.ceil(Math.max(ScreenTools.defaultFontPixelHeight * 7,
+                                                               _missionStats.implicitHeight + root._margin * 2,
+                                                               _statusButtons.implicitHeight + root._margin * 2))
+        property var _foldChosen: undefined
+        readonly property bool folded: _foldChosen !== undefined ? _foldChosen : _openHeight > root.height / 5
+        height: visible ? (folded ? Math.ceil(_unfoldButton.implicitHeight + root._margin * 2) : _openHeight) : 0
         color: _palette.window
         radius: root._margin
         z: 2
@@ -875,12 +882,24 @@ Item {
 
         DeadMouseArea { anchors.fill: parent }
 
+        OBKButton {
+            id: _unfoldButton
+            objectName: "planStatus_unfold"
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.leftMargin: root._margin
+            visible: _statusStrip.folded
+            text: "\u25B4 " + (_statusStrip.showTerrain ? qsTr("Terrain") : qsTr("Stats"))
+            onClicked: _statusStrip._foldChosen = false
+        }
+
         Column {
             id: _statusButtons
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             anchors.leftMargin: root._margin
             spacing: root._margin / 2
+            visible: !_statusStrip.folded
             OBKButton {
                 objectName: "planStatus_terrain"
                 text: qsTr("Terrain")
@@ -903,10 +922,18 @@ Item {
                     _statusStrip.showTerrain = false
                 }
             }
-            OBKButton {
-                objectName: "planStatus_hide"
-                text: qsTr("Hide")
-                onClicked: root._planViewSettings.showMissionItemStatus.rawValue = false
+            Row {
+                spacing: root._margin / 2
+                OBKButton {
+                    objectName: "planStatus_hide"
+                    text: qsTr("Hide")
+                    onClicked: root._planViewSettings.showMissionItemStatus.rawValue = false
+                }
+                OBKButton {
+                    objectName: "planStatus_fold"
+                    text: "\u25BE"
+                    onClicked: _statusStrip._foldChosen = true
+                }
             }
         }
 
@@ -917,7 +944,7 @@ Item {
             anchors.bottom: parent.bottom
             anchors.margins: Math.round(root._margin)
             anchors.leftMargin: Math.ceil(_statusButtons.x + _statusButtons.width) + Math.round(root._margin)
-            visible: _statusStrip.showTerrain
+            visible: _statusStrip.showTerrain && !_statusStrip.folded
             missionController: root.missionController
             held: root._draggedVisual !== null
         }
@@ -929,7 +956,7 @@ Item {
             anchors.top: parent.top
             anchors.bottom: parent.bottom
             anchors.margins: root._margin
-            visible: !_statusStrip.showTerrain
+            visible: !_statusStrip.showTerrain && !_statusStrip.folded
             missionController: root.missionController
         }
     }

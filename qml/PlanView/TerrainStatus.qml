@@ -16,8 +16,8 @@ Item {
     // The planned flight's line, for the window tests that read its points.
     readonly property var flightLine: _flight
     // True while an item is dragged on the map: the strip then stands still and catches up once
-    // the drag ends. Moving its ~1,000 markers and repainting the chart on every step of the
-    // pointer cost more than the drag itself.
+    // the drag ends. Repainting the chart and its markers on every step of the pointer cost more
+    // than the drag itself.
     property bool held: false
 
     // Follows `held`, but turns on only once the values shown have been kept, so that nothing
@@ -27,7 +27,6 @@ Item {
     onHeldChanged: {
         if (held) {
             _heldWidth = _profile.visibleWidth
-            _markers.keep()
         }
         _held = held
     }
@@ -68,7 +67,7 @@ Item {
     // lowest altitude, centred on the edge, covered them.
     readonly property var _heightTicks: _ticks(_y)
     readonly property var _distanceTicks: _ticks(_x)
-    readonly property real _markerHalf: _markers._markerSize / 2
+    readonly property real _markerHalf: _markers.markerSize / 2
     readonly property real _labelGap: ScreenTools.defaultFontPixelWidth / 2
     readonly property real _heightLabelWidth: {
         let widest = 0
@@ -95,30 +94,6 @@ Item {
     readonly property string _altUnits: _units ? _units.appSettingsVerticalDistanceUnitsString : "m"
 
     OBKPalette { id: _palette }
-
-    // A marker's place on `strip`, the markers' layer below; visible while that lies on the plot.
-    component Place: Item {
-        required property var object
-        property Item strip: null
-        // While held, each reads only the hold and the value kept when it began, so that the
-        // plan's changes do not reach the markers until the hold ends.
-        property real _keptAlong: NaN
-        property real _keptBelow: NaN
-        readonly property real _along: !strip ? NaN : strip._held ? _keptAlong : object.distanceFromStart - strip._xMin
-        readonly property real _below: !strip ? NaN : strip._held ? _keptBelow : strip._yMax - object.amslEntryAlt
-        function _keep() {
-            _keptAlong = _along
-            _keptBelow = _below
-        }
-        Component.onCompleted: if (strip) strip.keep.connect(_keep)
-        Component.onDestruction: if (strip) strip.keep.disconnect(_keep)
-        x: isNaN(_along) ? 0 : _along * strip._scaleX
-        y: isNaN(_below) ? 0 : _below * strip._scaleY
-        visible: object.specifiesCoordinate && !object.homePosition && !!strip && strip._valid
-                 && !isNaN(_along) && !isNaN(_below)
-                 && _along >= -strip._slackX && _along <= strip._spanX + strip._slackX
-                 && _below >= -strip._slackY && _below <= strip._spanY + strip._slackY
-    }
 
     OBKLabel {
         id: _title
@@ -186,7 +161,10 @@ Item {
         missionController: root.missionController
         held: root._held
         visibleWidth: root._held ? root._heldWidth : root.missionController ? root.missionController.missionTotalDistance : 0
-        onProfileChanged: updateSeries(_terrain, _flight, _missing, _collision)
+        onProfileChanged: {
+            updateSeries(_terrain, _flight, _missing, _collision)
+            _markers.refresh()
+        }
     }
 
     Repeater {
@@ -194,8 +172,8 @@ Item {
         delegate: OBKLabel {
             objectName: "terrainStatusHeightLabel"
             required property real modelData
-            x: _markers.x - root._markerHalf - root._labelGap - width
-            y: _markers.y + (_y.max - modelData) * _markers._scaleY - height / 2
+            x: _plot.x - root._markerHalf - root._labelGap - width
+            y: _plot.y + (_y.max - modelData) * _plot._scaleY - height / 2
             text: root._tickText(modelData)
             font.pointSize: ScreenTools.smallFontPointSize
         }
@@ -205,66 +183,59 @@ Item {
         delegate: OBKLabel {
             objectName: "terrainStatusDistanceLabel"
             required property real modelData
-            x: _markers.x + (modelData - _x.min) * _markers._scaleX - width / 2
-            y: _markers.y + _chart.plotArea.height + root._markerHalf + root._labelGap
+            x: _plot.x + (modelData - _x.min) * _plot._scaleX - width / 2
+            y: _plot.y + _chart.plotArea.height + root._markerHalf + root._labelGap
             text: root._tickText(modelData)
         }
     }
 
-    // The items along the profile: a click makes one current. Each stands at its metres along the
-    // mission and below the top of the chart, times the plot's pixels per metre. The markers carry
-    // no transform of their own: plainly translated, the scene graph draws them in few batches.
+    // The plot's place and pixels per metre, from the axes and the plot area themselves: the
+    // chart's own mapping lags a change of either until after these bindings have run. The plot
+    // area is given in the chart's own coordinates, and the chart stands below the title.
     Item {
-        id: _markers
-        // From the axes and the plot area themselves: the chart's own mapping lags a change of
-        // either until after these bindings have run.
+        id: _plot
         readonly property real _spanX: _x.max - _x.min
         readonly property real _spanY: _y.max - _y.min
         readonly property bool _valid: _spanX > 0 && _spanY > 0
         readonly property real _scaleX: _valid ? _chart.plotArea.width / _spanX : 1
         readonly property real _scaleY: _valid ? _chart.plotArea.height / _spanY : 1
-        // A marker a pixel off the plot still shows.
-        readonly property real _slackX: _valid && _scaleX > 0 ? 1 / _scaleX : 0
-        readonly property real _slackY: _valid && _scaleY > 0 ? 1 / _scaleY : 0
-        readonly property real _markerSize: ScreenTools.defaultFontPixelHeight
-        readonly property bool _held: root._held
-        // Asks every marker to keep its place for the hold about to begin.
-        signal keep()
-
-        // The plot area is given in the chart's own coordinates, and the chart stands below the title.
         x: _chart.x + _chart.plotArea.x
         y: _chart.y + _chart.plotArea.y
+        width: _chart.plotArea.width
+        height: _chart.plotArea.height
+    }
 
-        readonly property real _xMin: _x.min
-        readonly property real _yMax: _y.max
+    // The items along the profile, each at its metres along the mission and its height, in the
+    // map markers' colours with the item's number; a click makes one current.
+    TerrainProfileMarkers {
+        id: _markers
+        objectName: "terrainStatusMarkers"
+        x: _plot.x - margin
+        y: _plot.y - margin
+        width: _plot.width + 2 * margin
+        height: _plot.height + 2 * margin
+        missionController: root.missionController
+        held: root._held
+        xMin: _x.min
+        xMax: _x.max
+        yMin: _y.min
+        yMax: _y.max
+        markerSize: ScreenTools.defaultFontPixelHeight
+        color: _palette.mapButton
+        currentColor: "green"
+        textColor: "white"
+        font.family: ScreenTools.normalFontFamily
+        font.pointSize: ScreenTools.smallFontPointSize
 
-        Repeater {
-            model: root.missionController ? root.missionController.visualItems : null
-            delegate: Place {
-                id: _place
-                strip: _markers
-                // A disc in the map markers' colours with the item's number, drawn as one
-                // picture: one quad each, all in one batch, where a disc and a text took two
-                // batches and most of the strip's drawing time.
-                OBKMarker {
-                    objectName: "terrainStatusItem"
-                    readonly property var object: _place.object
-                    x: -width / 2
-                    y: -height / 2
-                    width: _markers._markerSize
-                    height: width
-                    color: _place.object.isCurrentItem ? "green" : _palette.mapButton
-                    text: _place.object.sequenceNumber
-                    textColor: "white"
-                    font.family: ScreenTools.normalFontFamily
-                    font.pointSize: ScreenTools.smallFontPointSize
-                    MouseArea {
-                        anchors.fill: parent
-                        // No cursor of its own, as the map's markers: else every pointer move
-                        // anywhere in the window searches the strip's markers for one.
-                        cursorShape: undefined
-                        onClicked: root.missionController.setCurrentPlanViewSeqNum(_place.object.sequenceNumber, false)
-                    }
+        MouseArea {
+            anchors.fill: parent
+            // No cursor of its own, as the map's markers: else every pointer move anywhere in the
+            // window looks for it.
+            cursorShape: undefined
+            onClicked: (mouse) => {
+                const sequenceNumber = _markers.sequenceNumberAt(Qt.point(mouse.x, mouse.y))
+                if (sequenceNumber >= 0) {
+                    root.missionController.setCurrentPlanViewSeqNum(sequenceNumber, false)
                 }
             }
         }

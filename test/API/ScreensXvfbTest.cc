@@ -574,6 +574,11 @@ void ScreensXvfbTest::walkPlan()
             _faults << QStringLiteral("%1-plan-empty: an item editor shows under the templates").arg(_row);
         }
     }
+    // In a short window the height strip starts folded: opened by its button.
+    if (XvfbRun::findVisible(_window->contentItem(), QStringLiteral("planStatus_unfold"))) {
+        QVERIFY(clickShown(QStringLiteral("planStatus_unfold")));
+        QVERIFY(shown(QStringLiteral("planStatus_stats")));
+    }
     axisLabelsDistinct(QStringLiteral("distanceAxis"));
     axisLabelsDistinct(QStringLiteral("heightAxis"));
     // The statistics strip, and back (a second click on the shown strip keeps its button checked).

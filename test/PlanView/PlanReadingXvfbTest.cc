@@ -50,6 +50,8 @@ private slots:
     void rallyPointFieldsReadWhole();
     void landingMarksReadOnLightTiles();
     void scaleShownAndMapLeftUncovered();
+    void heightStripLeavesTheMapItsRoom_data();
+    void heightStripLeavesTheMapItsRoom();
     void statusLineSaysOneThingAtATime();
     void itemAfterLandingIsFlaggedNotFlown();
     void transformStartsAtThePlan();
@@ -224,6 +226,7 @@ void PlanReadingXvfbTest::rallyPointFieldsReadWhole()
     QTRY_COMPARE_WITH_TIMEOUT(rally->points()->count(), 1, kWaitMs);
     // A copter's first rally point starts at 0 m above home, as the rally points' defaults have it.
     QCOMPARE(qobject_cast<RallyPoint *>(rally->points()->get(0))->coordinate().altitude(), 0.0);
+    QVERIFY(scrollTo(QStringLiteral("planTreeSubtitle_rallyGroup")));
     QTRY_COMPARE(find(QStringLiteral("planTreeSubtitle_rallyGroup"))->property("text").toString(), QStringLiteral("1 point"));
     QVERIFY(scrollTo(QStringLiteral("rallyPointDelete")));
     QVERIFY(shown(QStringLiteral("rallyPointDelete")));
@@ -318,6 +321,78 @@ void PlanReadingXvfbTest::scaleShownAndMapLeftUncovered()
     QTest::mouseMove(_window.get(), mapRect.center().toPoint());
     QTRY_COMPARE(insertHint(), QString());
     screenshot(QStringLiteral("map-uncovered"));
+}
+
+void PlanReadingXvfbTest::heightStripLeavesTheMapItsRoom_data()
+{
+    // The window, and whether the height strip starts folded in it.
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("folded");
+    QTest::newRow("1280x720") << QSize(1280, 720) << true;
+    QTest::newRow("1920x1080") << QSize(1920, 1080) << false;
+}
+
+// In a short window the height strip starts folded to one row, so that the map keeps its room
+// and the plan is fitted above it; the operator opens and folds it by its buttons, and open it
+// shows its buttons whole.
+void PlanReadingXvfbTest::heightStripLeavesTheMapItsRoom()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, folded);
+    if (!onDisplay()) {
+        return;
+    }
+    QQuickItem *map = openCopterPlan();
+    QVERIFY(map);
+    _window->resize(size);
+    QTRY_COMPARE(_window->size(), size);
+    QQuickItem *strip = shown(QStringLiteral("planStatusStrip"));
+    QVERIFY(strip);
+    const auto mapRect = [map] { return map->mapRectToScene(QRectF(0, 0, map->width(), map->height())); };
+    const auto stripShare = [&] { return strip->height() / mapRect().height(); };
+    QTRY_COMPARE(strip->property("folded").toBool(), folded);
+    // Every item of the plan with a place lies on the map above the strip.
+    const auto planAboveStrip = [&] {
+        const QRectF free = mapRect().adjusted(0, 0, 0, -(mapRect().bottom() - sceneRect(QStringLiteral("planStatusStrip")).top()));
+        for (int i = 0; i < missionController()->visualItems()->count(); ++i) {
+            auto *item = qobject_cast<VisualMissionItem *>(missionController()->visualItems()->get(i));
+            if (item && item->specifiesCoordinate() && !free.contains(onScreen(map, item->coordinate()))) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (folded) {
+        QVERIFY2(stripShare() < 0.1, qPrintable(QStringLiteral("folded strip %1 of the map").arg(stripShare())));
+        QVERIFY(!find(QStringLiteral("terrainStatus"))->isVisible());
+        QTRY_VERIFY(planAboveStrip());
+        QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+        screenshot(QStringLiteral("strip-folded-%1").arg(QTest::currentDataTag()));
+        QVERIFY(clickShown(QStringLiteral("planStatus_unfold")));
+        QTRY_VERIFY(!strip->property("folded").toBool());
+    }
+    // Open: the profile and the strip's buttons, each whole inside the strip.
+    QTRY_VERIFY(find(QStringLiteral("terrainStatus"))->isVisible());
+    for (const char *name : {"planStatus_terrain", "planStatus_stats", "planStatus_hide", "planStatus_fold"}) {
+        QQuickItem *button = shown(QLatin1String(name));
+        QVERIFY2(button, name);
+        QVERIFY2(sceneRect(QStringLiteral("planStatusStrip")).contains(sceneRect(QLatin1String(name))), name);
+    }
+    QVERIFY(!find(QStringLiteral("planStatus_unfold"))->isVisible());
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    screenshot(QStringLiteral("strip-open-%1").arg(QTest::currentDataTag()));
+    if (!folded) {
+        QVERIFY2(stripShare() < 0.2, qPrintable(QStringLiteral("open strip %1 of the map").arg(stripShare())));
+    }
+
+    // Folded by its button; the choice holds when the window changes.
+    QVERIFY(clickShown(QStringLiteral("planStatus_fold")));
+    QTRY_VERIFY(strip->property("folded").toBool());
+    QTRY_VERIFY(stripShare() < 0.1);
+    QVERIFY(shown(QStringLiteral("planStatus_unfold")));
+    _window->resize(1920, 1080);
+    QTRY_COMPARE(_window->size(), QSize(1920, 1080));
+    QVERIFY(strip->property("folded").toBool());
 }
 
 // The tool bar says one thing at a time: the upload's news, then, once the operator goes on, the

@@ -130,9 +130,18 @@ void PlanViewWindowTest::drag(const QPointF &from, const QPointF &to)
 
 bool PlanViewWindowTest::scrollTo(const QString &name)
 {
+    QQuickItem *tree = find(QStringLiteral("planTreeView"));
+    // The panel makes only the rows near its view: a group's header is gone to first.
+    for (const QLatin1String prefix : {QLatin1String("planTreeGroup_"), QLatin1String("planTreeSubtitle_")}) {
+        if (tree && name.startsWith(prefix)) {
+            (void) QMetaObject::invokeMethod(tree, "scrollToGroup", Q_ARG(QVariant, name.mid(prefix.size())));
+            (void) QTest::qWaitFor([&] { return find(name) != nullptr; }, kWaitMs);
+        }
+    }
+    // A row that has just come near the view is made before the next frame.
+    (void) QTest::qWaitFor([&] { return find(name) != nullptr; }, kWaitMs);
     QQuickItem *item = find(name);
-    return item && QMetaObject::invokeMethod(find(QStringLiteral("planTreeView")), "scrollToItem",
-                                             Q_ARG(QVariant, QVariant::fromValue(item)));
+    return item && QMetaObject::invokeMethod(tree, "scrollToItem", Q_ARG(QVariant, QVariant::fromValue(item)));
 }
 
 bool PlanViewWindowTest::typeInto(const QString &name, const QString &text)
@@ -150,6 +159,27 @@ bool PlanViewWindowTest::typeInto(const QString &name, const QString &text)
     }
     QTest::keyClick(_window.get(), Qt::Key_Return);
     return true;
+}
+
+QPointF PlanViewWindowTest::profileMarker(int sequenceNumber) const
+{
+    QQuickItem *markers = find(QStringLiteral("terrainStatusMarkers"));
+    QPointF place(qQNaN(), qQNaN());
+    if (!markers || !QMetaObject::invokeMethod(markers, "placeOf", Q_RETURN_ARG(QPointF, place), Q_ARG(int, sequenceNumber))) {
+        return QPointF(qQNaN(), qQNaN());
+    }
+    return markers->mapToScene(place);
+}
+
+int PlanViewWindowTest::profileMarkerAt(const QPointF &scene) const
+{
+    QQuickItem *markers = find(QStringLiteral("terrainStatusMarkers"));
+    int sequenceNumber = -1;
+    if (!markers || !QMetaObject::invokeMethod(markers, "sequenceNumberAt", Q_RETURN_ARG(int, sequenceNumber),
+                                               Q_ARG(QPointF, markers->mapFromScene(scene)))) {
+        return -1;
+    }
+    return sequenceNumber;
 }
 
 QList<QGeoCoordinate> PlanViewWindowTest::flyViewMissionLine() const

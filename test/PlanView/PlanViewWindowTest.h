@@ -50,6 +50,11 @@ protected:
     bool scrollTo(const QString &name);
     // Clicks the named field of the plan tree and types `text` into it, ending with Return.
     bool typeInto(const QString &name, const QString &text);
+    // Where the height strip places the marker of the item numbered `sequenceNumber`, in scene
+    // pixels (NaN for what it has no value of), and the number of the marker drawn on top at a
+    // scene point (-1 for none).
+    QPointF profileMarker(int sequenceNumber) const;
+    int profileMarkerAt(const QPointF &scene) const;
     // The points of the mission line the Fly view's map draws; empty while it draws none.
     QList<QGeoCoordinate> flyViewMissionLine() const;
     // The points of the Plan view's height profile line.

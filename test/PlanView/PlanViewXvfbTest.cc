@@ -147,6 +147,7 @@ void PlanViewXvfbTest::clickedWaypointsAreUploaded()
     QQuickItem *takeoff = shown(QStringLiteral("planAction_takeoff"));
     QVERIFY(takeoff);
     QCOMPARE(find(QStringLiteral("planAction_land"))->property("text").toString(), QStringLiteral("Return"));
+    QVERIFY(scrollTo(QStringLiteral("planTreeSubtitle_planFileGroup")));
     QCOMPARE(find(QStringLiteral("planTreeSubtitle_planFileGroup"))->property("text").toString(),
              QStringLiteral("<Untitled>"));
     screenshot(QStringLiteral("templates"));
@@ -179,6 +180,7 @@ void PlanViewXvfbTest::clickedWaypointsAreUploaded()
     QCOMPARE(mission->currentPlanViewVIIndex(), 2);
     QVERIFY(qobject_cast<VisualMissionItem *>(items->get(2))->coordinate().distanceTo(inserted) < 1.0);
     clicks.insert(1, inserted);
+    QVERIFY(scrollTo(QStringLiteral("planTreeSubtitle_missionGroup")));
     QTRY_COMPARE(find(QStringLiteral("planTreeSubtitle_missionGroup"))->property("text").toString(),
                  QStringLiteral("4 items"));
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
@@ -215,6 +217,7 @@ void PlanViewXvfbTest::clickedWaypointsAreUploaded()
     clickMap(map, 100, 0);
     QTRY_COMPARE_WITH_TIMEOUT(rally->points()->count(), 1, kWaitMs);
     QCOMPARE(items->count(), 5);
+    QVERIFY(scrollTo(QStringLiteral("planTreeSubtitle_rallyGroup")));
     QTRY_COMPARE(find(QStringLiteral("planTreeSubtitle_rallyGroup"))->property("text").toString(),
                  QStringLiteral("1 point")); // one point is not "1 points"
     screenshot(QStringLiteral("rally-point"));
@@ -461,6 +464,7 @@ void PlanViewXvfbTest::offlineEditing()
     QVERIFY(existing.open(QIODevice::WriteOnly));
     existing.close();
     plan->setCurrentPlanFileName(QStringLiteral("x"));
+    QVERIFY(scrollTo(QStringLiteral("planTreeSubtitle_planFileGroup")));
     QTRY_COMPARE(find(QStringLiteral("planTreeSubtitle_planFileGroup"))->property("text").toString(),
                  QStringLiteral("x"));
     QVERIFY(clickShown(QStringLiteral("planToolbar_save")));
@@ -504,14 +508,12 @@ void PlanViewXvfbTest::offlineEditing()
         return result.toBool();
     };
     QVERIFY(expanded("missionGroup"));
-    QQuickItem *rallyHeader = find(QStringLiteral("planTreeGroup_rallyGroup"));
-    QVERIFY(QMetaObject::invokeMethod(tree, "scrollToItem", Q_ARG(QVariant, QVariant::fromValue(rallyHeader))));
+    QVERIFY(scrollTo(QStringLiteral("planTreeGroup_rallyGroup")));
     QVERIFY(clickShown(QStringLiteral("planTreeGroup_rallyGroup")));
     QTRY_VERIFY(expanded("rallyGroup") && !expanded("missionGroup") && !expanded("fenceGroup"));
     QVERIFY(shown(QStringLiteral("planToolbar_rallyHint")));
     QCOMPARE(find(QStringLiteral("planTreeSubtitle_rallyGroup"))->property("text").toString(), QStringLiteral("0 points"));
-    QQuickItem *fenceHeader = find(QStringLiteral("planTreeGroup_fenceGroup"));
-    QVERIFY(QMetaObject::invokeMethod(tree, "scrollToItem", Q_ARG(QVariant, QVariant::fromValue(fenceHeader))));
+    QVERIFY(scrollTo(QStringLiteral("planTreeGroup_fenceGroup")));
     QVERIFY(clickShown(QStringLiteral("planTreeGroup_fenceGroup")));
     QTRY_VERIFY(expanded("fenceGroup") && !expanded("rallyGroup") && !expanded("missionGroup"));
 
@@ -659,36 +661,31 @@ void PlanViewXvfbTest::downloadAndPlanFiles()
     // A click on an item of the terrain profile makes it current: each stands at its distance
     // along the mission.
     QVERIFY(shown(QStringLiteral("terrainStatusProfile")));
-    QQuickItem *marker = nullptr;
-    const auto markerOf = [&](int sequenceNumber) {
-        marker = nullptr;
-        for (QQuickItem *candidate : drawnItems(QStringLiteral("terrainStatusItem"))) {
-            auto *item = candidate->property("object").value<QObject *>();
-            if (candidate->isVisible() && item && item->property("sequenceNumber").toInt() == sequenceNumber) {
-                marker = candidate;
-            }
-        }
-        return marker != nullptr;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(markerOf(2), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(profileMarkerAt(profileMarker(2)), 2, kWaitMs);
     // And on the flight line the chart draws, at its item's distance and altitude (the markers
     // stood the strip title's height above it).
     QQuickItem *chart = find(QStringLiteral("terrainStatusChart"));
     QVERIFY(chart);
+    VisualMissionItem *second = nullptr;
+    for (qsizetype i = 0; i < items->count(); ++i) {
+        auto *item = qobject_cast<VisualMissionItem *>(items->get(i));
+        if (item->sequenceNumber() == 2) {
+            second = item;
+        }
+    }
+    QVERIFY(second);
     const auto offLine = [&] {
-        QObject *item = marker->property("object").value<QObject *>();
-        const QPointF value(item->property("distanceFromStart").toDouble(), item->property("amslEntryAlt").toDouble());
+        const QPointF value(second->distanceFromStart(), second->amslEntryAlt());
         QPointF drawn;
         if (!QMetaObject::invokeMethod(chart, "mapToPosition", Q_RETURN_ARG(QPointF, drawn), Q_ARG(QPointF, value))) {
             return qInf();
         }
-        const QPointF centre = marker->mapToScene(QPointF(marker->width() / 2, marker->height() / 2));
-        return QLineF(centre, chart->mapToScene(drawn)).length();
+        return QLineF(profileMarker(2), chart->mapToScene(drawn)).length();
     };
     QTRY_VERIFY2_WITH_TIMEOUT(offLine() < 1.5, qPrintable(QStringLiteral("%1 px off").arg(offLine())), kWaitMs);
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
     screenshot(QStringLiteral("terrain-profile"));
-    XvfbRun::click(marker);
+    QTest::mouseClick(_window.get(), Qt::LeftButton, Qt::NoModifier, profileMarker(2).toPoint());
     QTRY_COMPARE(mission->currentPlanViewSeqNum(), 2);
 
     // The copter's circular fence shows around home once it is enabled.
@@ -1027,7 +1024,13 @@ void PlanViewXvfbTest::longPlanTreeScrolledToEnd()
     QTRY_VERIFY_WITH_TIMEOUT(last->isVisible()
                                  && view.intersects(last->mapRectToScene(QRectF(0, 0, last->width(), last->height()))),
                              kWaitMs);
-    QVERIFY(last->property("color").value<QColor>() != find(QStringLiteral("missionItemEditor_1"))->property("color").value<QColor>());
+    // Rows left far above the view keep no editor: scrolling a long plan through costs no more
+    // than its view.
+    QVERIFY(!find(QStringLiteral("missionItemEditor_1")));
+    // Drawn as the current one, unlike its neighbour.
+    QQuickItem *before = find(QStringLiteral("missionItemEditor_%1").arg(kItems - 2));
+    QVERIFY(before);
+    QVERIFY(last->property("color").value<QColor>() != before->property("color").value<QColor>());
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
     screenshot(QStringLiteral("long-plan-tree-end"));
 }
@@ -1079,33 +1082,24 @@ void PlanViewXvfbTest::terrainStripHeldWhileMarkerDragged()
     QQuickItem *profile = shown(QStringLiteral("terrainStatusProfile"));
     QVERIFY(profile);
 
-    // A marker's place along the strip, in pixels from the plot's left edge, and where the strip's
-    // scale puts its item. (Without terrain heights the markers have no height to stand at and
-    // are not shown; their places still move.)
-    const auto place = [this](VisualMissionItem *item) -> QQuickItem * {
-        for (QQuickItem *candidate : drawnItems(QStringLiteral("terrainStatusItem"))) {
-            if (candidate->property("object").value<QObject *>() == item) {
-                return candidate->parentItem();
-            }
-        }
-        return nullptr;
-    };
-    const auto placeOf = [&](VisualMissionItem *item) {
-        QQuickItem *at = place(item);
-        return at ? at->x() : qQNaN();
-    };
+    // A marker's place along the strip, in scene pixels, and where the chart puts its item's
+    // distance. (Without terrain heights the markers have no height to stand at and are not
+    // shown; their places still move.)
+    QQuickItem *chart = find(QStringLiteral("terrainStatusChart"));
+    QVERIFY(chart);
+    const auto placeOf = [&](VisualMissionItem *item) { return profileMarker(item->sequenceNumber()).x(); };
     // The strip agrees with the plan: its width is the mission's length, and the watched marker
     // stands at its item's distance along it.
     const auto matchesPlan = [&] {
-        QQuickItem *at = place(watched);
-        if (!at || profile->property("held").toBool()
-            || !qFuzzyCompare(profile->property("visibleWidth").toDouble(), mission->missionTotalDistance())) {
+        QPointF drawn;
+        if (qIsNaN(placeOf(watched)) || profile->property("held").toBool()
+            || !qFuzzyCompare(profile->property("visibleWidth").toDouble(), mission->missionTotalDistance())
+            || !QMetaObject::invokeMethod(chart, "mapToPosition", Q_RETURN_ARG(QPointF, drawn),
+                                          Q_ARG(QPointF, QPointF(watched->distanceFromStart(), 0)))) {
             return false;
         }
-        auto *strip = at->property("strip").value<QQuickItem *>();
-        const double expected = (watched->distanceFromStart() - strip->property("_xMin").toDouble())
-                                * strip->property("_scaleX").toDouble();
-        return expected > 0 && std::abs(at->x() - expected) < 1.0;
+        const double expected = chart->mapToScene(drawn).x();
+        return watched->distanceFromStart() > 0 && std::abs(placeOf(watched) - expected) < 1.0;
     };
     // The chart lays out its plot a pass of the event loop after its axes change, and the markers
     // follow: the strip is read once it stands still from one frame to the next (read earlier, a
