@@ -446,7 +446,7 @@ void PlanUploadXvfbTest::flyViewDrawsVehiclesMission()
 }
 
 // A plan of 10,000 waypoints opened from its file by clicks (Plan view > Open) with the vehicle
-// connected: every item shown, the upload offered.
+// connected: every item shown, the upload offered, and all of them stored by the vehicle.
 void PlanUploadXvfbTest::bigPlanOpened()
 {
     if (!onDisplay()) {
@@ -494,6 +494,27 @@ void PlanUploadXvfbTest::bigPlanOpened()
     // Ready to go up: the upload is offered for the opened plan.
     QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("planToolbar_upload"))->isEnabled(), kWaitMs);
     QVERIFY(planMasterController()->dirtyForUpload());
+
+    // Up by a click: the vehicle stores every item as planned, and the bar says it went through.
+    QVERIFY(clickShown(QStringLiteral("planToolbar_upload")));
+    // The vehicle giving up on the upload ends the wait as well.
+    const QJsonObject stored = _peer->waitForEvent([](const QJsonObject &event) {
+        const QString name = event.value(QStringLiteral("event")).toString();
+        return event.value(QStringLiteral("type")).toInt(-1) == MAV_MISSION_TYPE_MISSION
+               && (name == QLatin1String("missionStored") || name == QLatin1String("missionUploadAbandoned"));
+    }, kBigPlanMs);
+    QVERIFY2(stored.value(QStringLiteral("event")).toString() == QLatin1String("missionStored"),
+             qPrintable(QStringLiteral("no mission stored at the vehicle (%1); shown: %2")
+                            .arg(stored.value(QStringLiteral("event")).toString(), shownMessages().join(QLatin1Char('\n')))));
+    QCOMPARE(storedSteps(stored), planned);
+    QTRY_VERIFY_WITH_TIMEOUT(!planMasterController()->syncInProgress(), kBigPlanMs);
+    QQuickItem *uploaded = shown(QStringLiteral("planToolbar_uploaded"));
+    QVERIFY(uploaded);
+    QCOMPARE(uploaded->property("text").toString(), QStringLiteral("Plan uploaded to vehicle"));
+    QVERIFY2(shownMessages().isEmpty(), qPrintable(shownMessages().join(QLatin1Char('\n'))));
+    QVERIFY(!planMasterController()->dirtyForUpload());
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kBigPlanMs));
+    screenshot(QStringLiteral("big-plan-uploaded"));
 }
 
 OBK_REGISTER_TEST(PlanUploadXvfbTest);
