@@ -146,6 +146,8 @@ void PlanMapLayer::setMarkerSize(qreal size)
 {
     if (!qFuzzyCompare(_markerSize, size)) {
         _markerSize = size;
+        _layouts.clear();
+        _layoutIndex.clear();
         _markersStale = _atlasStale = true;
         _dirty();
         emit styleChanged();
@@ -156,6 +158,8 @@ void PlanMapLayer::setFont(const QFont &font)
 {
     if (_font != font) {
         _font = font;
+        _layouts.clear();
+        _layoutIndex.clear();
         _markersStale = _atlasStale = true;
         _dirty();
         emit styleChanged();
@@ -386,9 +390,25 @@ QString PlanMapLayer::_label(QObject *object) const
     return first > QLatin1Char('A') && first < QLatin1Char('z') ? abbreviation : number;
 }
 
-qreal PlanMapLayer::_markerWidth(const QString &label) const
+int PlanMapLayer::_layoutOf(const QString &label)
 {
-    return std::max(_markerSize, QFontMetricsF(_font).horizontalAdvance(label) + _markerSize / 2);
+    const auto known = _layoutIndex.constFind(label);
+    if (known != _layoutIndex.cend()) {
+        return *known;
+    }
+    const QFontMetricsF metrics(_font);
+    Layout layout;
+    layout.label = label;
+    layout.textAdvance = metrics.horizontalAdvance(label);
+    layout.width = std::max(_markerSize, layout.textAdvance + _markerSize / 2);
+    for (int i = 0; i < label.size(); ++i) {
+        layout.offsets.push_back(metrics.horizontalAdvance(label.left(i)));
+    }
+    _layouts.push_back(std::move(layout));
+    _layoutIndex.insert(label, int(_layouts.size()) - 1);
+    // A new label may need a disc or characters the atlas lacks.
+    _atlasStale = true;
+    return int(_layouts.size()) - 1;
 }
 
 QString PlanMapLayer::_discKey(qreal width) const
@@ -428,21 +448,12 @@ void PlanMapLayer::_rebuildMarkers()
             }
             Marker marker;
             marker.world = _worldPoint(coordinate);
-            marker.label = _label(item);
-            marker.width = _markerWidth(marker.label);
+            marker.layout = _layoutOf(_label(item));
             // A round marker stays unturned; a wider one turns with the vehicle, as the indicators.
             const double yaw = item->missionVehicleYaw();
-            marker.rotation = marker.width > _markerSize && !std::isnan(yaw) ? yaw : 0;
+            marker.rotation = _layouts[size_t(marker.layout)].width > _markerSize && !std::isnan(yaw) ? yaw : 0;
             marker.sequence = item->sequenceNumber();
-            if (!_cells.contains(_discKey(marker.width))) {
-                _atlasStale = true;
-            }
-            for (const QChar c : marker.label) {
-                if (!_cells.contains(QString(c))) {
-                    _atlasStale = true;
-                }
-            }
-            _markers.push_back(std::move(marker));
+            _markers.push_back(marker);
         }
     }
     _own = ownSet;
@@ -530,9 +541,9 @@ void PlanMapLayer::_rebuildAtlasAt(qreal scale)
     const QFontMetricsF metrics(_font);
     QSet<qreal> widths;
     QSet<QChar> characters;
-    for (const Marker &marker : _markers) {
-        widths.insert(marker.width);
-        for (const QChar c : marker.label) {
+    for (const Layout &layout : _layouts) {
+        widths.insert(layout.width);
+        for (const QChar c : layout.label) {
             characters.insert(c);
         }
     }
@@ -550,6 +561,7 @@ void PlanMapLayer::_rebuildAtlasAt(qreal scale)
                            width, QChar()});
     }
     const qreal glyphHeight = metrics.height();
+    _glyphHeight = glyphHeight;
     for (const QChar c : characters) {
         const qreal advance = metrics.horizontalAdvance(c) + 2;
         entries.push_back({QString(c), QSize(int(std::ceil(advance * _atlasScale)), int(std::ceil(glyphHeight * _atlasScale))),
@@ -588,35 +600,34 @@ void PlanMapLayer::_rebuildAtlasAt(qreal scale)
         }
     }
     painter.end();
+    for (Layout &layout : _layouts) {
+        layout.disc = _cells.value(_discKey(layout.width)).rect;
+        layout.glyphs.clear();
+        for (const QChar c : layout.label) {
+            layout.glyphs.push_back(_cells.value(QString(c)).rect);
+        }
+    }
     _textureStale = true;
 }
 
 QImage PlanMapLayer::markerPicture(const QString &label, qreal scale)
 {
-    const qreal width = _markerWidth(label);
-    QImage image(QSize(int(std::ceil(width * scale)), int(std::ceil(_markerSize * scale))), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
     // The atlas made for the markers of the plan and this one, at the scale asked.
-    Marker marker;
-    marker.label = label;
-    marker.width = width;
-    _markers.push_back(marker);
+    const Layout &layout = _layouts[size_t(_layoutOf(label))];
     _rebuildAtlasAt(scale);
+    QImage image(QSize(int(std::ceil(layout.width * scale)), int(std::ceil(_markerSize * scale))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
     QPainter painter(&image);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     // The same placement as a frame's: the disc, then each character about the centre.
-    const Cell disc = _cells.value(_discKey(width));
-    painter.drawImage(QPointF(0, 0), _atlas, disc.rect);
-    const QFontMetricsF metrics(_font);
-    const qreal left = width / 2 - metrics.horizontalAdvance(label) / 2;
-    const qreal top = _markerSize / 2 - metrics.height() / 2;
-    for (int i = 0; i < label.size(); ++i) {
-        const Cell glyph = _cells.value(QString(label.at(i)));
-        const qreal x = std::round((left + metrics.horizontalAdvance(label.left(i)) - 1) * scale);
-        painter.drawImage(QRectF(x, std::round(top * scale), glyph.rect.width(), glyph.rect.height()), _atlas, QRectF(glyph.rect));
+    painter.drawImage(QPointF(0, 0), _atlas, layout.disc);
+    const qreal left = layout.width / 2 - layout.textAdvance / 2;
+    const qreal top = _markerSize / 2 - QFontMetricsF(_font).height() / 2;
+    for (size_t i = 0; i < layout.glyphs.size(); ++i) {
+        const qreal x = std::round((left + layout.offsets[i] - 1) * scale);
+        painter.drawImage(QPointF(x, std::round(top * scale)), _atlas, layout.glyphs[i]);
     }
     painter.end();
-    _markers.pop_back();
     _atlasStale = true;
     polish();
     return image;
@@ -667,7 +678,8 @@ int PlanMapLayer::markerAt(const QPointF &position) const
     // The last drawn is on top.
     for (auto marker = _markers.crbegin(); marker != _markers.crend(); ++marker) {
         const QPointF at = _toScreen(marker->world, centre, scale);
-        if (QRectF(at.x() - marker->width / 2, at.y() - _markerSize / 2, marker->width, _markerSize).contains(position)) {
+        const qreal width = marker->layout >= 0 ? _layouts[size_t(marker->layout)].width : _markerSize;
+        if (QRectF(at.x() - width / 2, at.y() - _markerSize / 2, width, _markerSize).contains(position)) {
             return marker->sequence;
         }
     }
@@ -802,7 +814,6 @@ void PlanMapLayer::_frame()
             _addTriangle(tip, notch, place(0, s), _lineColor);
         }
 
-        const QFontMetricsF metrics(_font);
         const qreal dpr = _atlasScale;
         const QSizeF atlasSize(_atlas.size());
         const auto textureRect = [&](const QRect &rect) {
@@ -810,23 +821,23 @@ void PlanMapLayer::_frame()
                           rect.height() / atlasSize.height());
         };
         const auto snap = [dpr](qreal v) { return std::round(v * dpr) / dpr; };
-        const qreal glyphTop = -metrics.height() / 2;
+        const qreal glyphTop = -_glyphHeight / 2;
         for (const Marker &marker : _markers) {
             const QPointF at = _toScreen(marker.world, centre, scale);
-            if (!view.contains(at)) {
+            if (!view.contains(at) || marker.layout < 0) {
                 continue;
             }
-            const auto disc = _cells.constFind(_discKey(marker.width));
-            if (disc == _cells.cend()) {
+            const Layout &layout = _layouts[size_t(marker.layout)];
+            if (layout.disc.isEmpty()) {
                 continue;
             }
             ++_drawnMarkers;
-            const QPointF origin(snap(at.x() - marker.width / 2), snap(at.y() - _markerSize / 2));
-            const QSizeF discSize = QSizeF(disc->rect.size()) / dpr;
+            const QPointF origin(snap(at.x() - layout.width / 2), snap(at.y() - _markerSize / 2));
+            const QSizeF discSize = QSizeF(layout.disc.size()) / dpr;
             QPointF corners[4] = {origin, origin + QPointF(discSize.width(), 0), origin + QPointF(discSize.width(), discSize.height()),
                                   origin + QPointF(0, discSize.height())};
             if (marker.rotation != 0) {
-                const QPointF middle = origin + QPointF(marker.width / 2, _markerSize / 2);
+                const QPointF middle = origin + QPointF(layout.width / 2, _markerSize / 2);
                 const qreal turn = qDegreesToRadians(marker.rotation);
                 for (QPointF &corner : corners) {
                     const QPointF d = corner - middle;
@@ -834,19 +845,16 @@ void PlanMapLayer::_frame()
                                               d.x() * std::sin(turn) + d.y() * std::cos(turn));
                 }
             }
-            _addQuad(corners, textureRect(disc->rect));
-            const qreal left = origin.x() + marker.width / 2 - metrics.horizontalAdvance(marker.label) / 2;
+            _addQuad(corners, textureRect(layout.disc));
+            const qreal left = origin.x() + layout.width / 2 - layout.textAdvance / 2;
             const qreal top = snap(origin.y() + _markerSize / 2 + glyphTop);
-            for (int i = 0; i < marker.label.size(); ++i) {
-                const auto glyph = _cells.constFind(QString(marker.label.at(i)));
-                if (glyph == _cells.cend()) {
-                    continue;
-                }
-                const qreal x = snap(left + metrics.horizontalAdvance(marker.label.left(i)) - 1);
-                const QSizeF size = QSizeF(glyph->rect.size()) / dpr;
+            for (size_t i = 0; i < layout.glyphs.size(); ++i) {
+                const QRect &glyph = layout.glyphs[i];
+                const qreal x = snap(left + layout.offsets[i] - 1);
+                const QSizeF size = QSizeF(glyph.size()) / dpr;
                 const QPointF glyphCorners[4] = {QPointF(x, top), QPointF(x + size.width(), top),
                                                  QPointF(x + size.width(), top + size.height()), QPointF(x, top + size.height())};
-                _addQuad(glyphCorners, textureRect(glyph->rect));
+                _addQuad(glyphCorners, textureRect(glyph));
             }
         }
     }

@@ -112,11 +112,22 @@ private slots:
     void _viewChanged();
 
 private:
+    // How a label is laid out, made once per label: the metrics are slow enough to hold a frame
+    // of thousands of markers.
+    struct Layout
+    {
+        QString label;
+        qreal width = 0;
+        qreal textAdvance = 0;
+        std::vector<qreal> offsets;
+        // Where the disc and each character are in the atlas.
+        QRect disc;
+        std::vector<QRect> glyphs;
+    };
     struct Marker
     {
         QPointF world;
-        QString label;
-        qreal width = 0;
+        int layout = -1;
         qreal rotation = 0;
         int sequence = -1;
     };
@@ -157,7 +168,7 @@ private:
     bool _view(QPointF &centre, qreal &scale) const;
     QPointF _toScreen(const QPointF &world, const QPointF &centre, qreal scale) const;
     static QPointF _worldPoint(const QGeoCoordinate &coordinate);
-    qreal _markerWidth(const QString &label) const;
+    int _layoutOf(const QString &label);
     QString _discKey(qreal width) const;
 
     QPointer<QmlObjectListModel> _items;
@@ -182,11 +193,14 @@ private:
     bool _arrowsStale = true;
     bool _atlasStale = true;
     std::vector<Marker> _markers;
+    std::vector<Layout> _layouts;
+    QHash<QString, int> _layoutIndex;
     std::vector<Leg> _legs;
     std::vector<Arrow> _arrowList;
     QHash<QString, Cell> _cells;
     QImage _atlas;
     qreal _atlasScale = 1;
+    qreal _glyphHeight = 0;
     bool _textureStale = true;
     int _drawnMarkers = 0;
     int _drawnLegs = 0;
