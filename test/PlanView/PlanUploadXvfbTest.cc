@@ -596,6 +596,17 @@ void PlanUploadXvfbTest::bigPlanOpened()
     QCOMPARE(picked->coordinate().altitude(), before.altitude());
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
     screenshot(QStringLiteral("big-plan-marker-dragged"));
+
+    // The Fly view draws the vehicle's 10,000 items as well, and the window goes on answering.
+    QQuickItem *flyMap = openFlyView(16.0);
+    QVERIFY(flyMap);
+    QQuickItem *flyMarkers = find(QStringLiteral("flyViewBulkMarkers"));
+    QVERIFY(flyMarkers);
+    QTRY_VERIFY_WITH_TIMEOUT(flyMarkers->property("bulk").toBool() && flyMarkers->property("drawnMarkers").toInt() > 100,
+                             kBigPlanMs);
+    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("flyViewBulkLegs"))->property("drawnLegs").toInt() > 100, kWaitMs);
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    screenshot(QStringLiteral("big-plan-fly-view"));
 }
 
 OBK_REGISTER_TEST(PlanUploadXvfbTest);
