@@ -21,6 +21,7 @@
 #include <QtQuick/QSGVertexColorMaterial>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 OBK_LOGGING_CATEGORY(PlanMapLayerLog, "Plan.PlanMapLayer")
@@ -39,11 +40,16 @@ const QString kLayerSimpleVisual = QStringLiteral("SimpleItemMapVisual.qml");
 // batch of pictures from the layer's own atlas.
 struct PlanMapLayerNode : QSGNode
 {
-    QSGGeometryNode *lines = nullptr;
-    QSGGeometryNode *markers = nullptr;
+    // Under these two, a node for every so many triangles: the scene graph draws no more than
+    // 65,536 vertices of one node.
+    QSGNode *lines = nullptr;
+    QSGNode *markers = nullptr;
     QSGTexture *texture = nullptr;
     ~PlanMapLayerNode() override { delete texture; }
 };
+
+// Whole triangles and whole quads (six vertices) a node.
+constexpr int kLayerVerticesPerNode = 65532;
 
 const QSGGeometry::AttributeSet &planMapLineAttributes()
 {
@@ -863,61 +869,101 @@ void PlanMapLayer::_frame()
     }
 }
 
+namespace {
+
+// The children of `group` made to hold `count` vertices, a node for each share of them.
+void planMapLayerChunks(QSGNode *group, int count, const std::function<QSGGeometryNode *()> &make)
+{
+    const int wanted = (count + kLayerVerticesPerNode - 1) / kLayerVerticesPerNode;
+    while (group->childCount() > wanted) {
+        QSGNode *last = group->lastChild();
+        group->removeChildNode(last);
+        delete last;
+    }
+    while (group->childCount() < wanted) {
+        group->appendChildNode(make());
+    }
+}
+
+} // namespace
+
 QSGNode *PlanMapLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
 {
     auto *node = static_cast<PlanMapLayerNode *>(oldNode);
     if (!node) {
         node = new PlanMapLayerNode;
-        node->lines = new QSGGeometryNode;
-        auto *lineGeometry = new QSGGeometry(planMapLineAttributes(), 0);
-        lineGeometry->setDrawingMode(QSGGeometry::DrawTriangles);
-        node->lines->setGeometry(lineGeometry);
-        node->lines->setFlag(QSGNode::OwnsGeometry);
-        node->lines->setMaterial(new QSGVertexColorMaterial);
-        node->lines->setFlag(QSGNode::OwnsMaterial);
+        node->lines = new QSGNode;
+        node->markers = new QSGNode;
         node->appendChildNode(node->lines);
-        node->markers = new QSGGeometryNode;
-        auto *markerGeometry = new QSGGeometry(QSGGeometry::defaultAttributes_TexturedPoint2D(), 0);
-        markerGeometry->setDrawingMode(QSGGeometry::DrawTriangles);
-        node->markers->setGeometry(markerGeometry);
-        node->markers->setFlag(QSGNode::OwnsGeometry);
-        auto *material = new QSGTextureMaterial;
-        material->setFiltering(QSGTexture::Linear);
-        node->markers->setMaterial(material);
-        node->markers->setFlag(QSGNode::OwnsMaterial);
         node->appendChildNode(node->markers);
         _textureStale = true;
     }
+    bool newTexture = false;
     if (_textureStale && !_atlas.isNull()) {
         QSGTexture *texture = window()->createTextureFromImage(_atlas, QQuickWindow::TextureHasAlphaChannel);
         if (!texture) {
             qCWarning(PlanMapLayerLog) << "no texture for the markers' atlas of" << _atlas.size();
         } else {
             texture->setFiltering(QSGTexture::Linear);
-            static_cast<QSGTextureMaterial *>(node->markers->material())->setTexture(texture);
             delete node->texture;
             node->texture = texture;
-            node->markers->markDirty(QSGNode::DirtyMaterial);
+            newTexture = true;
             _textureStale = false;
         }
     }
 
-    QSGGeometry *lines = node->lines->geometry();
-    lines->allocate(int(_lineVertices.size()));
+    planMapLayerChunks(node->lines, int(_lineVertices.size()), [] {
+        auto *chunk = new QSGGeometryNode;
+        auto *geometry = new QSGGeometry(planMapLineAttributes(), 0);
+        geometry->setDrawingMode(QSGGeometry::DrawTriangles);
+        chunk->setGeometry(geometry);
+        chunk->setFlag(QSGNode::OwnsGeometry);
+        chunk->setMaterial(new QSGVertexColorMaterial);
+        chunk->setFlag(QSGNode::OwnsMaterial);
+        return chunk;
+    });
     static_assert(sizeof(LineVertex) == sizeof(QSGGeometry::ColoredPoint2D));
-    std::copy_n(reinterpret_cast<const QSGGeometry::ColoredPoint2D *>(_lineVertices.data()), _lineVertices.size(),
-                lines->vertexDataAsColoredPoint2D());
-    node->lines->markDirty(QSGNode::DirtyGeometry);
-
-    QSGGeometry *markers = node->markers->geometry();
-    const bool textured = node->texture != nullptr;
-    markers->allocate(textured ? int(_imageVertices.size()) : 0);
-    if (textured) {
-        static_assert(sizeof(ImageVertex) == sizeof(QSGGeometry::TexturedPoint2D));
-        std::copy_n(reinterpret_cast<const QSGGeometry::TexturedPoint2D *>(_imageVertices.data()), _imageVertices.size(),
-                    markers->vertexDataAsTexturedPoint2D());
+    int from = 0;
+    for (QSGNode *child = node->lines->firstChild(); child; child = child->nextSibling()) {
+        auto *chunk = static_cast<QSGGeometryNode *>(child);
+        const int count = std::min(kLayerVerticesPerNode, int(_lineVertices.size()) - from);
+        chunk->geometry()->allocate(count);
+        std::copy_n(reinterpret_cast<const QSGGeometry::ColoredPoint2D *>(_lineVertices.data() + from), count,
+                    chunk->geometry()->vertexDataAsColoredPoint2D());
+        chunk->markDirty(QSGNode::DirtyGeometry);
+        from += count;
     }
-    node->markers->markDirty(QSGNode::DirtyGeometry);
+
+    const int imageCount = node->texture ? int(_imageVertices.size()) : 0;
+    QSGTexture *texture = node->texture;
+    planMapLayerChunks(node->markers, imageCount, [texture] {
+        auto *chunk = new QSGGeometryNode;
+        auto *geometry = new QSGGeometry(QSGGeometry::defaultAttributes_TexturedPoint2D(), 0);
+        geometry->setDrawingMode(QSGGeometry::DrawTriangles);
+        chunk->setGeometry(geometry);
+        chunk->setFlag(QSGNode::OwnsGeometry);
+        auto *material = new QSGTextureMaterial;
+        material->setFiltering(QSGTexture::Linear);
+        material->setTexture(texture);
+        chunk->setMaterial(material);
+        chunk->setFlag(QSGNode::OwnsMaterial);
+        return chunk;
+    });
+    static_assert(sizeof(ImageVertex) == sizeof(QSGGeometry::TexturedPoint2D));
+    from = 0;
+    for (QSGNode *child = node->markers->firstChild(); child; child = child->nextSibling()) {
+        auto *chunk = static_cast<QSGGeometryNode *>(child);
+        if (newTexture) {
+            static_cast<QSGTextureMaterial *>(chunk->material())->setTexture(texture);
+            chunk->markDirty(QSGNode::DirtyMaterial);
+        }
+        const int count = std::min(kLayerVerticesPerNode, imageCount - from);
+        chunk->geometry()->allocate(count);
+        std::copy_n(reinterpret_cast<const QSGGeometry::TexturedPoint2D *>(_imageVertices.data() + from), count,
+                    chunk->geometry()->vertexDataAsTexturedPoint2D());
+        chunk->markDirty(QSGNode::DirtyGeometry);
+        from += count;
+    }
     return node;
 }
 

@@ -575,6 +575,33 @@ void PlanUploadXvfbTest::bigPlanOpened()
     map->setProperty("zoomLevel", 19.0);
     map->setProperty("center", QVariant::fromValue(picked->coordinate()));
     QTRY_VERIFY_WITH_TIMEOUT(layer->property("drawnMarkers").toInt() > 20, kWaitMs);
+    // The legs in the trajectory's colour, one that runs into the ground red.
+    QmlObjectListModel *segments = missionController()->simpleFlightPathSegments();
+    const auto legFrom = [&](int sequence) -> QObject * {
+        const QGeoCoordinate from = qobject_cast<VisualMissionItem *>(missionController()->visualItems()->get(sequence))->coordinate();
+        for (int i = 0; i < segments->count(); ++i) {
+            if (segments->get(i)->property("coordinate1").value<QGeoCoordinate>() == from) {
+                return segments->get(i);
+            }
+        }
+        return nullptr;
+    };
+    QObject *grounded = legFrom(5145);
+    QObject *clear = legFrom(5146);
+    QVERIFY(grounded && clear);
+    QVERIFY(grounded->setProperty("terrainCollision", true));
+    // A third of the way along: clear of the markers at the ends and the arrow half way.
+    const auto middle = [&](QObject *leg) {
+        const QGeoCoordinate from = leg->property("coordinate1").value<QGeoCoordinate>();
+        const QGeoCoordinate to = leg->property("coordinate2").value<QGeoCoordinate>();
+        return onScreen(map, from.atDistanceAndAzimuth(from.distanceTo(to) * 0.3, from.azimuthTo(to))).toPoint();
+    };
+    const QColor trajectory = find(QStringLiteral("planViewBulkLegs"))->property("lineColor").value<QColor>();
+    QTRY_VERIFY_WITH_TIMEOUT([&] {
+        const QImage picture = _window->grabWindow();
+        return picture.pixelColor(middle(grounded)) == QColor(Qt::red) && picture.pixelColor(middle(clear)) == trajectory;
+    }(), kWaitMs);
+    QVERIFY(grounded->setProperty("terrainCollision", false));
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
     const QPointF at = onScreen(map, picked->coordinate());
     QTest::mouseClick(_window.get(), Qt::LeftButton, {}, at.toPoint());
