@@ -597,10 +597,16 @@ void PlanUploadXvfbTest::bigPlanOpened()
         return onScreen(map, from.atDistanceAndAzimuth(from.distanceTo(to) * 0.3, from.azimuthTo(to))).toPoint();
     };
     const QColor trajectory = find(QStringLiteral("planViewBulkLegs"))->property("lineColor").value<QColor>();
-    QTRY_VERIFY_WITH_TIMEOUT([&] {
-        const QImage picture = _window->grabWindow();
-        return picture.pixelColor(middle(grounded)) == QColor(Qt::red) && picture.pixelColor(middle(clear)) == trajectory;
-    }(), kWaitMs);
+    // Near the colour: the map is drawn at an opacity of 0.99.
+    const auto near = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 && std::abs(a.blue() - b.blue()) <= 8;
+    };
+    QImage picture;
+    QTRY_VERIFY2_WITH_TIMEOUT([&] {
+        picture = _window->grabWindow();
+        return near(picture.pixelColor(middle(grounded)), Qt::red) && near(picture.pixelColor(middle(clear)), trajectory);
+    }(), qPrintable(picture.pixelColor(middle(grounded)).name() + QLatin1Char(' ') + picture.pixelColor(middle(clear)).name()
+                    + QLatin1Char(' ') + trajectory.name()), kWaitMs);
     QVERIFY(grounded->setProperty("terrainCollision", false));
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
     const QPointF at = onScreen(map, picked->coordinate());
