@@ -5,7 +5,8 @@
 //
 //   xvfb-run -s "-screen 0 1280x720x24" bench_PlanViewDrag [items] [frames] [width] [height]
 //       (defaults 500 300 1280 720)
-//   PLANVIEWDRAG_ONLY=drag (or =rest) runs that row alone, for a profiler.
+//   PLANVIEWDRAG_ONLY=drag (or =rest) runs that row alone, for a profiler;
+//   PLANVIEWDRAG_NO_STRIP=1 hides the height strip under the map.
 //
 // Each row also gives its CPU time a frame by thread: the GUI thread's and the render thread's
 // add up to the frame interval here (the next frame is asked for once one is swapped), while the
@@ -24,6 +25,7 @@
 #include "QmlControls/QmlObjectListModel.h"
 #include "Settings/AppSettings.h"
 #include "Settings/FlightMapSettings.h"
+#include "Settings/PlanViewSettings.h"
 #include "Settings/SettingsManager.h"
 #include "Vehicle/MultiVehicleManager.h"
 
@@ -219,6 +221,11 @@ int main(int argc, char *argv[])
 
     // PLANVIEWDRAG_ONLY=drag or =rest runs that row alone, so that a profiler sees only it.
     const QByteArray only = qgetenv("PLANVIEWDRAG_ONLY");
+    // PLANVIEWDRAG_NO_STRIP=1 hides the height strip under the map (as the operator can), so that
+    // the map's own cost shows.
+    if (qEnvironmentVariableIntValue("PLANVIEWDRAG_NO_STRIP") == 1) {
+        SettingsManager::instance()->planViewSettings()->showMissionItemStatus()->setRawValue(false);
+    }
     const bool dragOnly = only == "drag";
 
     // The bare map, panned.

@@ -1,6 +1,8 @@
 import QtQuick
 import QtPositioning
 
+import OBK
+
 import Orbisk
 import Orbisk.Controls
 import Orbisk.FlightMap
@@ -115,10 +117,42 @@ FlightMap {
 
     // The legs the Plan view draws, from the mission controller's flight path: the return home
     // after a return-to-launch item included, nothing across a landing.
+    // A long plan's legs and markers are drawn by two layers, a shorter one's by an item each.
+    readonly property bool _bulkPlan: _bulkMarkers.bulk
+
+    PlanMapLayer {
+        objectName: "flyViewBulkLegs"
+        anchors.fill: parent
+        z: 1
+        visible: _root._bulkPlan
+        enabled: false
+        segments: _root._bulkPlan ? _root._missionController.simpleFlightPathSegments : null
+        lineColor: _flyPalette.mapMissionTrajectory
+        lineWidth: 3
+    }
+
+    PlanMapLayer {
+        id: _bulkMarkers
+        objectName: "flyViewBulkMarkers"
+        anchors.fill: parent
+        z: 4
+        visible: _root._bulkPlan
+        enabled: false
+        items: _root._missionItems
+        bulkFrom: 1000
+        currentSequence: _root.currentMissionIndex
+        numbersOnly: true
+        markerSize: ScreenTools.defaultFontPixelHeight * 1.5
+        font.bold: true
+        color: "#be781c"
+    }
+
+    OBKPalette { id: _flyPalette }
+
     Repeater {
         id: _missionLegs
         objectName: "flyViewMissionLegs"
-        model: _root._missionController ? _root._missionController.simpleFlightPathSegments : null
+        model: _root._missionController && !_root._bulkPlan ? _root._missionController.simpleFlightPathSegments : null
         delegate: MissionLineView {
             required property var object
             objectName: "flyViewMissionLeg"
@@ -131,7 +165,7 @@ FlightMap {
     // The shapes of the plan's patterns (a landing's loiter circle and glide path, a survey's
     // transects), as the Plan view draws them, without their editing handles.
     Repeater {
-        model: _root._missionItems
+        model: _bulkMarkers.ownItems
         delegate: Loader {
             required property var object
             readonly property bool _pattern: !!object && !object.isSimpleItem && !object.homePosition
@@ -150,7 +184,7 @@ FlightMap {
 
     MapItemView {
         objectName: "flyViewMissionItems"
-        model: _root._missionItems
+        model: _bulkMarkers.ownItems
         delegate: MapQuickItem {
             id: _marker
             readonly property var missionItem: model.object

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Dialogs
 import QtPositioning
 
+import OBK
 import Orbisk
 import Orbisk.Controls
 import Orbisk.FlightMap
@@ -30,6 +31,9 @@ Item {
 
     readonly property bool _missionLayer: editingLayer === PlanEditLayers.mission
     readonly property var _controllerVehicle: _planMasterController.controllerVehicle
+    // From 1,000 items on, the map draws the plan's markers, legs and arrows in two layers: an
+    // item each made a 10,000-item plan's first picture take most of a minute.
+    readonly property bool _bulkPlan: _bulkMarkers.bulk
     readonly property var _planViewSettings: Orbisk.settingsManager.planViewSettings
     readonly property bool _showMissionStatusOption: Orbisk.corePlugin.options.showMissionStatus
     readonly property bool statusStripShown: _missionLayer && _showMissionStatusOption
@@ -426,9 +430,25 @@ Item {
         onMapClicked: (position) => root._mapClicked(position)
         onMapPanStart: root._operatorWentOn()
 
+        // A long plan's legs, arrows and markers are drawn by two layers; a shorter one's by an
+        // item each, below.
+        PlanMapLayer {
+            id: _bulkLegs
+            objectName: "planViewBulkLegs"
+            anchors.fill: parent
+            visible: root._bulkPlan
+            enabled: false
+            segments: root._bulkPlan ? root.missionController.simpleFlightPathSegments : null
+            arrows: root._bulkPlan && root._missionLayer ? root.missionController.directionArrows : null
+            lineColor: _palette.mapMissionTrajectory
+            lineWidth: 3
+            arrowSize: ScreenTools.defaultFontPixelHeight
+            opacity: root._missionLayer ? 1 : 0.5
+        }
+
         // Flight path.
         Repeater {
-            model: root.missionController.simpleFlightPathSegments
+            model: root._bulkPlan ? null : root.missionController.simpleFlightPathSegments
             delegate: MissionLineView {
                 segment: object
                 map: _editorMap
@@ -438,7 +458,7 @@ Item {
 
         // Direction arrows on the legs.
         Repeater {
-            model: root._missionLayer ? root.missionController.directionArrows : null
+            model: root._missionLayer && !root._bulkPlan ? root.missionController.directionArrows : null
             delegate: Item {
                 required property var object
                 MapQuickItem {
@@ -470,9 +490,27 @@ Item {
             }
         }
 
+        // Above the vehicles, under the items that have visuals of their own (the current one).
+        PlanMapLayer {
+            id: _bulkMarkers
+            objectName: "planViewBulkMarkers"
+            anchors.fill: parent
+            z: 1
+            visible: root._bulkPlan
+            enabled: root._missionLayer
+            items: root.missionController.visualItems
+            bulkFrom: 1000
+            markerSize: ScreenTools.defaultFontPixelHeight * 1.5
+            font.family: ScreenTools.normalFontFamily
+            font.pointSize: ScreenTools.defaultFontPointSize
+            color: _palette.mapButton
+            opacity: root._missionLayer ? 1 : 0.5
+            onClicked: (sequenceNumber) => root.missionController.setCurrentPlanViewSeqNum(sequenceNumber, false)
+        }
+
         // Visual items.
         Repeater {
-            model: root.missionController.visualItems
+            model: _bulkMarkers.ownItems
             delegate: Loader {
                 id: _visualLoader
                 required property var object

@@ -138,6 +138,20 @@ QImage OBKMarkerItem::picture(qreal scale) const
     return _picture(look, scale);
 }
 
+QImage OBKMarkerItem::pictureOf(const QSizeF &size, const QColor &color, const QColor &rimColor, qreal rimWidth,
+                                const QString &text, const QColor &textColor, const QFont &font, qreal scale)
+{
+    Look look;
+    look.size = size;
+    look.color = color;
+    look.rimColor = rimColor;
+    look.rimWidth = rimWidth;
+    look.text = text;
+    look.textColor = textColor;
+    look.font = font;
+    return _picture(look, scale);
+}
+
 QRectF OBKMarkerItem::_pictureRect(const Look &look)
 {
     const QRectF marker(QPointF(0, 0), look.size);

@@ -47,6 +47,9 @@ public:
     QRectF pictureRect() const;
     // The picture of `pictureRect()`, `scale` device pixels to the item's pixel.
     QImage picture(qreal scale) const;
+    // The picture of a marker of `size` with an upright text, as an item of that look draws it.
+    static QImage pictureOf(const QSizeF &size, const QColor &color, const QColor &rimColor, qreal rimWidth,
+                            const QString &text, const QColor &textColor, const QFont &font, qreal scale);
 
 signals:
     void colorChanged();

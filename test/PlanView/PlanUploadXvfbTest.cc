@@ -12,6 +12,7 @@
 #include "QmlControls/QmlObjectListModel.h"
 #include "Settings/AppSettings.h"
 #include "Settings/SettingsManager.h"
+#include "Utilities/OBKAppMessages.h"
 #include "Vehicle/Vehicle.h"
 
 #include "mavlink_enums.h"
@@ -20,6 +21,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtPositioning/QGeoCoordinate>
 #include <QtQuick/QQuickItem>
@@ -79,6 +81,7 @@ private slots:
     void cleanup();
     void preferencesLeaveConnectedVehiclesPlan();
     void uploadSaysSoAndReadsBack();
+    void vehicleGivingUpIsTold();
     void downloadAsksWhilePatternsUnsaved();
     void flyViewDrawsVehiclesMission_data();
     void flyViewDrawsVehiclesMission();
@@ -316,6 +319,53 @@ void PlanUploadXvfbTest::uploadSaysSoAndReadsBack()
     screenshot(QStringLiteral("fly-view-mission"));
 }
 
+// A vehicle that stops asking for items halfway through an upload: the operator is told the
+// plan did not go up, and it stays to be uploaded.
+void PlanUploadXvfbTest::vehicleGivingUpIsTold()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    // What the application does at start-up: the operator's messages open the window's dialog.
+    const OBKAppMessages::Presenter previous = OBKAppMessages::setPresenter(
+        [this](OBKAppMessages::Kind, const QString &message, const QString &title) {
+            if (_window) {
+                QMetaObject::invokeMethod(_window.get(), "_showMessageDialog", Q_ARG(QVariant, title), Q_ARG(QVariant, message));
+            }
+        });
+    const auto restore = qScopeGuard([&previous] { (void) OBKAppMessages::setPresenter(previous); });
+    QQuickItem *map = px4PlanFromTakeoff();
+    QVERIFY(map);
+    MissionController *mission = missionController();
+    QTRY_VERIFY(find(QStringLiteral("planAction_waypoint"))->isEnabled());
+    QVERIFY(clickShown(QStringLiteral("planAction_waypoint")));
+    for (const QPointF &offset : {QPointF(-70, -80), QPointF(90, -30), QPointF(40, 110)}) {
+        const int before = mission->visualItems()->count();
+        clickMap(map, offset.x(), offset.y());
+        QTRY_COMPARE_WITH_TIMEOUT(mission->visualItems()->count(), before + 1, kWaitMs);
+    }
+    _peer->command({{"do", "missions"}, {"giveUpAfter", 2}});
+    QVERIFY(!_peer->waitForEvent(QStringLiteral("missionsSet"), {}, kWaitMs).isEmpty());
+
+    QVERIFY(clickShown(QStringLiteral("planToolbar_upload")));
+    QVERIFY(!_peer->waitForEvent(QStringLiteral("missionUploadAbandoned"), {{"type", int(MAV_MISSION_TYPE_MISSION)}}, kWaitMs)
+                 .isEmpty());
+    const auto told = [this] {
+        for (const QString &message : shownMessages()) {
+            if (message.contains(QStringLiteral("Vehicle did not request all items from ground station"))) {
+                return true;
+            }
+        }
+        return false;
+    };
+    QVERIFY2(advanceUntil([&] { return told() && !planMasterController()->syncInProgress(); }),
+             qPrintable(shownMessages().join(QLatin1Char('\n'))));
+    QVERIFY(planMasterController()->dirtyForUpload());
+    QVERIFY(!find(QStringLiteral("planToolbar_uploaded"))->isVisible());
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    screenshot(QStringLiteral("upload-given-up"));
+}
+
 // The vehicle keeps a pattern as its waypoints alone: after the upload of an unsaved plan with a
 // survey, reading the vehicle's plan would lose the survey, and the operator is asked first.
 void PlanUploadXvfbTest::downloadAsksWhilePatternsUnsaved()
@@ -446,7 +496,7 @@ void PlanUploadXvfbTest::flyViewDrawsVehiclesMission()
 }
 
 // A plan of 10,000 waypoints opened from its file by clicks (Plan view > Open) with the vehicle
-// connected: every item shown, the upload offered.
+// connected: every item shown, the upload offered, and all of them stored by the vehicle.
 void PlanUploadXvfbTest::bigPlanOpened()
 {
     if (!onDisplay()) {
@@ -494,6 +544,102 @@ void PlanUploadXvfbTest::bigPlanOpened()
     // Ready to go up: the upload is offered for the opened plan.
     QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("planToolbar_upload"))->isEnabled(), kWaitMs);
     QVERIFY(planMasterController()->dirtyForUpload());
+
+    // Up by a click: the vehicle stores every item as planned, and the bar says it went through.
+    QVERIFY(clickShown(QStringLiteral("planToolbar_upload")));
+    // The vehicle giving up on the upload ends the wait as well.
+    const QJsonObject stored = _peer->waitForEvent([](const QJsonObject &event) {
+        const QString name = event.value(QStringLiteral("event")).toString();
+        return event.value(QStringLiteral("type")).toInt(-1) == MAV_MISSION_TYPE_MISSION
+               && (name == QLatin1String("missionStored") || name == QLatin1String("missionUploadAbandoned"));
+    }, kBigPlanMs);
+    QVERIFY2(stored.value(QStringLiteral("event")).toString() == QLatin1String("missionStored"),
+             qPrintable(QStringLiteral("no mission stored at the vehicle (%1); shown: %2")
+                            .arg(stored.value(QStringLiteral("event")).toString(), shownMessages().join(QLatin1Char('\n')))));
+    QCOMPARE(storedSteps(stored), planned);
+    QTRY_VERIFY_WITH_TIMEOUT(!planMasterController()->syncInProgress(), kBigPlanMs);
+    QQuickItem *uploaded = shown(QStringLiteral("planToolbar_uploaded"));
+    QVERIFY(uploaded);
+    QCOMPARE(uploaded->property("text").toString(), QStringLiteral("Plan uploaded to vehicle"));
+    QVERIFY2(shownMessages().isEmpty(), qPrintable(shownMessages().join(QLatin1Char('\n'))));
+    QVERIFY(!planMasterController()->dirtyForUpload());
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kBigPlanMs));
+    screenshot(QStringLiteral("big-plan-uploaded"));
+
+    // Close up, a click on a drawn marker makes its item current, and the current one drags.
+    QQuickItem *map = find(QStringLiteral("planViewMap"));
+    QQuickItem *layer = find(QStringLiteral("planViewBulkMarkers"));
+    QVERIFY(map && layer && layer->isVisible());
+    auto *picked = qobject_cast<VisualMissionItem *>(missionController()->visualItems()->get(5047));
+    QVERIFY(picked);
+    map->setProperty("zoomLevel", 19.0);
+    map->setProperty("center", QVariant::fromValue(picked->coordinate()));
+    QTRY_VERIFY_WITH_TIMEOUT(layer->property("drawnMarkers").toInt() > 20, kWaitMs);
+    // The legs in the trajectory's colour, one that runs into the ground red.
+    QmlObjectListModel *segments = missionController()->simpleFlightPathSegments();
+    const auto legFrom = [&](int sequence) -> QObject * {
+        const QGeoCoordinate from = qobject_cast<VisualMissionItem *>(missionController()->visualItems()->get(sequence))->coordinate();
+        for (int i = 0; i < segments->count(); ++i) {
+            if (segments->get(i)->property("coordinate1").value<QGeoCoordinate>() == from) {
+                return segments->get(i);
+            }
+        }
+        return nullptr;
+    };
+    QObject *grounded = legFrom(5145);
+    QObject *clear = legFrom(5146);
+    QVERIFY(grounded && clear);
+    QVERIFY(grounded->setProperty("terrainCollision", true));
+    // A third of the way along: clear of the markers at the ends and the arrow half way.
+    const auto middle = [&](QObject *leg) {
+        const QGeoCoordinate from = leg->property("coordinate1").value<QGeoCoordinate>();
+        const QGeoCoordinate to = leg->property("coordinate2").value<QGeoCoordinate>();
+        return onScreen(map, from.atDistanceAndAzimuth(from.distanceTo(to) * 0.3, from.azimuthTo(to))).toPoint();
+    };
+    const QColor trajectory = find(QStringLiteral("planViewBulkLegs"))->property("lineColor").value<QColor>();
+    // Near the colour: the map is drawn at an opacity of 0.99.
+    const auto near = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 && std::abs(a.blue() - b.blue()) <= 8;
+    };
+    QImage picture;
+    QTRY_VERIFY2_WITH_TIMEOUT([&] {
+        picture = _window->grabWindow();
+        return near(picture.pixelColor(middle(grounded)), Qt::red) && near(picture.pixelColor(middle(clear)), trajectory);
+    }(), qPrintable(picture.pixelColor(middle(grounded)).name() + QLatin1Char(' ') + picture.pixelColor(middle(clear)).name()
+                    + QLatin1Char(' ') + trajectory.name()), kWaitMs);
+    QVERIFY(grounded->setProperty("terrainCollision", false));
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    const QPointF at = onScreen(map, picked->coordinate());
+    QTest::mouseClick(_window.get(), Qt::LeftButton, {}, at.toPoint());
+    QTRY_COMPARE_WITH_TIMEOUT(missionController()->currentPlanViewSeqNum(), picked->sequenceNumber(), kWaitMs);
+    // Its own marker is made to be dragged; the layer no longer draws it.
+    QTRY_VERIFY_WITH_TIMEOUT([&] {
+        for (QQuickItem *marker : drawnItems(QStringLiteral("simpleItemIndicator"))) {
+            if (marker->isVisible() && marker->property("coordinate").value<QGeoCoordinate>() == picked->coordinate()) {
+                return true;
+            }
+        }
+        return false;
+    }(), kWaitMs);
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    const QGeoCoordinate before = picked->coordinate();
+    drag(at, at + QPointF(-60, 45));
+    QTRY_VERIFY_WITH_TIMEOUT(picked->coordinate().distanceTo(atScreen(map, at + QPointF(-60, 45))) < 1.0, kWaitMs);
+    QVERIFY(picked->coordinate().distanceTo(before) > 10);
+    QCOMPARE(picked->coordinate().altitude(), before.altitude());
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    screenshot(QStringLiteral("big-plan-marker-dragged"));
+
+    // The Fly view draws the vehicle's 10,000 items as well, and the window goes on answering.
+    QQuickItem *flyMap = openFlyView(16.0);
+    QVERIFY(flyMap);
+    QQuickItem *flyMarkers = find(QStringLiteral("flyViewBulkMarkers"));
+    QVERIFY(flyMarkers);
+    QTRY_VERIFY_WITH_TIMEOUT(flyMarkers->property("bulk").toBool() && flyMarkers->property("drawnMarkers").toInt() > 100,
+                             kBigPlanMs);
+    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("flyViewBulkLegs"))->property("drawnLegs").toInt() > 100, kWaitMs);
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    screenshot(QStringLiteral("big-plan-fly-view"));
 }
 
 OBK_REGISTER_TEST(PlanUploadXvfbTest);

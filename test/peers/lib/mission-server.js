@@ -28,6 +28,8 @@
 //   guidedResult the MISSION_ACK result for a guided-mode item (0); "silent" answers nothing
 //   silent      true: answers no mission message at all
 //   withholdItems true: answers a read's count but none of its item requests
+//   giveUpAfter n: an upload is given up once n of its items came: no more are asked for (as a
+//               vehicle that stopped waiting for a ground station too slow to answer)
 // Command {"do":"missionBusy"}: reports {"event":"missionBusy","uploading":b}, b true while an
 // upload runs (its re-requests come on their own, in real time).
 // Command {"do":"missionHome","lat","lon","alt"}: an unasked MISSION_ITEM_INT seq 0 (the home
@@ -44,7 +46,7 @@ const TYPES = [0, 1, 2];
 function makeMissionServer({ sendMessage, report, config, state }) {
     const options = {
         requestMs: 250, requestTries: 40, reject: [], spuriousAck13: false, guidedResult: 0, silent: false,
-        withholdFinalAck: 0, withholdItems: false,
+        withholdFinalAck: 0, withholdItems: false, giveUpAfter: 0,
     };
     const plans = new Map(TYPES.map((type) => [type, []]));
     // Per type: the running upload {count, items, next, to, timer, tries}, and the last one done.
@@ -61,7 +63,7 @@ function makeMissionServer({ sendMessage, report, config, state }) {
 
     function set(command) {
         for (const key of ['requestMs', 'requestTries', 'reject', 'spuriousAck13', 'guidedResult', 'silent',
-            'withholdFinalAck', 'withholdItems']) {
+            'withholdFinalAck', 'withholdItems', 'giveUpAfter']) {
             if (key in command) {
                 options[key] = command[key];
             }
@@ -164,6 +166,11 @@ function makeMissionServer({ sendMessage, report, config, state }) {
         upload.tries = 0;
         if (upload.next === upload.count) {
             store(type, upload.items, to);
+            return;
+        }
+        if (options.giveUpAfter > 0 && upload.next >= options.giveUpAfter) {
+            endUpload(type);
+            report({ event: 'missionUploadAbandoned', type });
             return;
         }
         requestItem(type, upload);

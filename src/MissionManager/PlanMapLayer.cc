@@ -1,0 +1,1012 @@
+#include "PlanMapLayer.h"
+
+#include "FlightPathSegment.h"
+#include "QmlControls/OBKMarkerItem.h"
+#include "QmlControls/QmlObjectListModel.h"
+#include "SimpleMissionItem.h"
+#include "VisualMissionItem.h"
+#include "Utilities/Logging/OBKLoggingCategory.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QtMath>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickWindow>
+#include <QtQuick/QSGGeometryNode>
+#include <QtQuick/QSGTexture>
+#include <QtQuick/QSGTextureMaterial>
+#include <QtQuick/QSGVertexColorMaterial>
+
+#include <algorithm>
+#include <functional>
+#include <cmath>
+
+OBK_LOGGING_CATEGORY(PlanMapLayerLog, "Plan.PlanMapLayer")
+
+namespace {
+
+constexpr double kLayerTileSize = 256.0;
+// As the map: Web Mercator ends there.
+constexpr double kLayerMaxLatitude = 85.05112878;
+// Legs longer than this follow the geodesic in pieces, as the map's own lines do.
+constexpr double kLayerPieceLength = 50000.0;
+constexpr int kLayerAtlasWidth = 512;
+const QString kLayerSimpleVisual = QStringLiteral("SimpleItemMapVisual.qml");
+
+// The nodes of the layer: legs and arrows in one batch of coloured triangles, markers in one
+// batch of pictures from the layer's own atlas.
+struct PlanMapLayerNode : QSGNode
+{
+    // Under these two, a node for every so many triangles: the scene graph draws no more than
+    // 65,536 vertices of one node.
+    QSGNode *lines = nullptr;
+    QSGNode *markers = nullptr;
+    QSGTexture *texture = nullptr;
+    ~PlanMapLayerNode() override { delete texture; }
+};
+
+// Whole triangles and whole quads (six vertices) a node.
+constexpr int kLayerVerticesPerNode = 65532;
+
+const QSGGeometry::AttributeSet &planMapLineAttributes()
+{
+    return QSGGeometry::defaultAttributes_ColoredPoint2D();
+}
+
+} // namespace
+
+PlanMapLayer::PlanMapLayer(QQuickItem *parent)
+    : QQuickItem(parent)
+    , _ownItems(new QmlObjectListModel(this))
+{
+    setFlag(ItemHasContents);
+    setAcceptedMouseButtons(Qt::LeftButton);
+    // A parent given here is not told through itemChange.
+    _followMap(parent);
+}
+
+PlanMapLayer::~PlanMapLayer() = default;
+
+void PlanMapLayer::setItems(QmlObjectListModel *items)
+{
+    if (_items == items) {
+        return;
+    }
+    if (_items) {
+        disconnect(_items, nullptr, this, nullptr);
+    }
+    _items = items;
+    if (_items) {
+        connect(_items, &QAbstractItemModel::rowsInserted, this, &PlanMapLayer::_itemsReset);
+        connect(_items, &QAbstractItemModel::rowsRemoved, this, &PlanMapLayer::_itemsReset);
+        connect(_items, &QAbstractItemModel::rowsMoved, this, &PlanMapLayer::_itemsReset);
+        connect(_items, &QAbstractItemModel::modelReset, this, &PlanMapLayer::_itemsReset);
+        connect(_items, &QObject::destroyed, this, &PlanMapLayer::_itemsReset);
+    }
+    _itemsReset();
+    emit itemsChanged();
+}
+
+void PlanMapLayer::setSegments(QmlObjectListModel *segments)
+{
+    if (_segments == segments) {
+        return;
+    }
+    if (_segments) {
+        disconnect(_segments, nullptr, this, nullptr);
+    }
+    _segments = segments;
+    if (_segments) {
+        connect(_segments, &QAbstractItemModel::rowsInserted, this, &PlanMapLayer::_segmentsReset);
+        connect(_segments, &QAbstractItemModel::rowsRemoved, this, &PlanMapLayer::_segmentsReset);
+        connect(_segments, &QAbstractItemModel::modelReset, this, &PlanMapLayer::_segmentsReset);
+        connect(_segments, &QObject::destroyed, this, &PlanMapLayer::_segmentsReset);
+    }
+    _segmentsReset();
+    emit segmentsChanged();
+}
+
+void PlanMapLayer::setArrows(QmlObjectListModel *arrows)
+{
+    if (_arrows == arrows) {
+        return;
+    }
+    if (_arrows) {
+        disconnect(_arrows, nullptr, this, nullptr);
+    }
+    _arrows = arrows;
+    if (_arrows) {
+        connect(_arrows, &QAbstractItemModel::rowsInserted, this, &PlanMapLayer::_segmentsReset);
+        connect(_arrows, &QAbstractItemModel::rowsRemoved, this, &PlanMapLayer::_segmentsReset);
+        connect(_arrows, &QAbstractItemModel::modelReset, this, &PlanMapLayer::_segmentsReset);
+        connect(_arrows, &QObject::destroyed, this, &PlanMapLayer::_segmentsReset);
+    }
+    _segmentsReset();
+    emit arrowsChanged();
+}
+
+void PlanMapLayer::setCurrentSequence(int sequence)
+{
+    if (_currentSequence != sequence) {
+        _currentSequence = sequence;
+        _markersStale = true;
+        _dirty();
+        emit styleChanged();
+    }
+}
+
+void PlanMapLayer::setNumbersOnly(bool numbersOnly)
+{
+    if (_numbersOnly != numbersOnly) {
+        _numbersOnly = numbersOnly;
+        _markersStale = true;
+        _dirty();
+        emit styleChanged();
+    }
+}
+
+void PlanMapLayer::setMarkerSize(qreal size)
+{
+    if (!qFuzzyCompare(_markerSize, size)) {
+        _markerSize = size;
+        _layouts.clear();
+        _layoutIndex.clear();
+        _markersStale = _atlasStale = true;
+        _dirty();
+        emit styleChanged();
+    }
+}
+
+void PlanMapLayer::setFont(const QFont &font)
+{
+    if (_font != font) {
+        _font = font;
+        _layouts.clear();
+        _layoutIndex.clear();
+        _markersStale = _atlasStale = true;
+        _dirty();
+        emit styleChanged();
+    }
+}
+
+void PlanMapLayer::setColor(const QColor &color)
+{
+    if (_color != color) {
+        _color = color;
+        _atlasStale = true;
+        _dirty();
+        emit styleChanged();
+    }
+}
+
+void PlanMapLayer::setLineColor(const QColor &color)
+{
+    if (_lineColor != color) {
+        _lineColor = color;
+        _dirty();
+        emit styleChanged();
+    }
+}
+
+void PlanMapLayer::setLineWidth(qreal width)
+{
+    if (!qFuzzyCompare(_lineWidth, width)) {
+        _lineWidth = width;
+        _dirty();
+        emit styleChanged();
+    }
+}
+
+void PlanMapLayer::setArrowSize(qreal size)
+{
+    if (!qFuzzyCompare(_arrowSize, size)) {
+        _arrowSize = size;
+        _dirty();
+        emit styleChanged();
+    }
+}
+
+void PlanMapLayer::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    if (change == ItemParentHasChanged) {
+        _followMap(value.item);
+    } else if (change == ItemDevicePixelRatioHasChanged || change == ItemSceneChange) {
+        _atlasStale = true;
+        _dirty();
+    }
+    QQuickItem::itemChange(change, value);
+}
+
+void PlanMapLayer::_followMap(QQuickItem *map)
+{
+    if (_map) {
+        disconnect(_map, nullptr, this, nullptr);
+    }
+    _map = map;
+    // Any map: the layer follows the view through its change signal.
+    if (_map && _map->metaObject()->indexOfSignal("viewChanged()") >= 0) {
+        connect(_map, SIGNAL(viewChanged()), this, SLOT(_viewChanged()));
+    }
+    _dirty();
+}
+
+void PlanMapLayer::_dirty()
+{
+    polish();
+}
+
+void PlanMapLayer::_viewChanged()
+{
+    polish();
+}
+
+// ---- the plan's objects ----
+
+void PlanMapLayer::_connectItems()
+{
+    for (const QPointer<QObject> &item : _connectedItems) {
+        if (item) {
+            disconnect(item, nullptr, this, nullptr);
+        }
+    }
+    _connectedItems.clear();
+    if (!_items) {
+        return;
+    }
+    _connectedItems.reserve(size_t(_items->count()));
+    for (int i = 0; i < _items->count(); ++i) {
+        auto *item = _items->value<VisualMissionItem *>(i);
+        if (!item) {
+            continue;
+        }
+        _connectedItems.emplace_back(item);
+        connect(item, &VisualMissionItem::coordinateChanged, this, &PlanMapLayer::_itemMoved);
+        connect(item, &VisualMissionItem::isCurrentItemChanged, this, &PlanMapLayer::_itemChanged);
+        connect(item, &VisualMissionItem::hasCurrentChildItemChanged, this, &PlanMapLayer::_itemChanged);
+        connect(item, &VisualMissionItem::abbreviationChanged, this, &PlanMapLayer::_itemChanged);
+        connect(item, &VisualMissionItem::sequenceNumberChanged, this, &PlanMapLayer::_itemChanged);
+        connect(item, &VisualMissionItem::lastSequenceNumberChanged, this, &PlanMapLayer::_itemChanged);
+        connect(item, &VisualMissionItem::specifiesCoordinateChanged, this, &PlanMapLayer::_itemChanged);
+        connect(item, &VisualMissionItem::missionGimbalYawChanged, this, &PlanMapLayer::_itemChanged);
+        connect(item, &VisualMissionItem::missionVehicleYawChanged, this, &PlanMapLayer::_itemChanged);
+        if (auto *simple = qobject_cast<SimpleMissionItem *>(item)) {
+            connect(simple, &SimpleMissionItem::showLoiterRadiusChanged, this, &PlanMapLayer::_itemChanged);
+        }
+    }
+}
+
+void PlanMapLayer::_connectSegments()
+{
+    for (const QPointer<QObject> &segment : _connectedSegments) {
+        if (segment) {
+            disconnect(segment, nullptr, this, nullptr);
+        }
+    }
+    _connectedSegments.clear();
+    QSet<QObject *> seen;
+    for (QmlObjectListModel *model : {_segments.data(), _arrows.data()}) {
+        if (!model) {
+            continue;
+        }
+        for (int i = 0; i < model->count(); ++i) {
+            auto *segment = model->value<FlightPathSegment *>(i);
+            if (!segment || seen.contains(segment)) {
+                continue;
+            }
+            seen.insert(segment);
+            _connectedSegments.emplace_back(segment);
+            connect(segment, &FlightPathSegment::coordinate1Changed, this, &PlanMapLayer::_segmentChanged);
+            connect(segment, &FlightPathSegment::coordinate2Changed, this, &PlanMapLayer::_segmentChanged);
+            connect(segment, &FlightPathSegment::terrainCollisionChanged, this, &PlanMapLayer::_segmentChanged);
+        }
+    }
+}
+
+void PlanMapLayer::_itemsReset()
+{
+    _connectItems();
+    // At once, not at the next frame: a view on `ownItems` must not make a visual for each item of
+    // a long plan that has just come in.
+    _updateBulk();
+    _rebuildMarkers();
+    _markersStale = false;
+    _dirty();
+}
+
+void PlanMapLayer::setBulkFrom(int count)
+{
+    if (_bulkFrom != count) {
+        _bulkFrom = count;
+        _itemsReset();
+        emit bulkChanged();
+    }
+}
+
+void PlanMapLayer::_updateBulk()
+{
+    const bool bulk = _items && _items->count() >= _bulkFrom;
+    if (bulk != _bulk) {
+        _bulk = bulk;
+        emit bulkChanged();
+    }
+}
+
+void PlanMapLayer::_itemMoved()
+{
+    // The item being dragged has its own visual: nothing of the layer changes.
+    if (!_own.contains(sender())) {
+        _markersStale = true;
+        _dirty();
+    }
+}
+
+void PlanMapLayer::_itemChanged()
+{
+    _markersStale = true;
+    _dirty();
+}
+
+void PlanMapLayer::_segmentsReset()
+{
+    _connectSegments();
+    _legsStale = _arrowsStale = true;
+    _dirty();
+}
+
+void PlanMapLayer::_segmentChanged()
+{
+    _legsStale = _arrowsStale = true;
+    _dirty();
+}
+
+bool PlanMapLayer::_needsOwnVisual(QObject *object) const
+{
+    auto *item = qobject_cast<VisualMissionItem *>(object);
+    if (!item) {
+        return false;
+    }
+    if (!_bulk) {
+        return true;
+    }
+    if (item->mapVisualQML() != kLayerSimpleVisual || item->isCurrentItem() || item->hasCurrentChildItem()
+        || !std::isnan(item->missionGimbalYaw())) {
+        return true;
+    }
+    if (_currentSequence >= 0 && item->sequenceNumber() <= _currentSequence
+        && _currentSequence <= item->lastSequenceNumber()) {
+        return true;
+    }
+    auto *simple = qobject_cast<SimpleMissionItem *>(item);
+    return simple && simple->showLoiterRadius();
+}
+
+QString PlanMapLayer::_label(QObject *object) const
+{
+    auto *item = qobject_cast<VisualMissionItem *>(object);
+    const QString number = QString::number(item->sequenceNumber());
+    if (_numbersOnly) {
+        return number;
+    }
+    // As the indicators: an abbreviation that starts with a letter, else the number.
+    const QString abbreviation = item->abbreviation();
+    const QChar first = abbreviation.isEmpty() ? QChar() : abbreviation.at(0);
+    return first > QLatin1Char('A') && first < QLatin1Char('z') ? abbreviation : number;
+}
+
+int PlanMapLayer::_layoutOf(const QString &label)
+{
+    const auto known = _layoutIndex.constFind(label);
+    if (known != _layoutIndex.cend()) {
+        return *known;
+    }
+    const QFontMetricsF metrics(_font);
+    Layout layout;
+    layout.label = label;
+    layout.textAdvance = metrics.horizontalAdvance(label);
+    layout.width = std::max(_markerSize, layout.textAdvance + _markerSize / 2);
+    for (int i = 0; i < label.size(); ++i) {
+        layout.offsets.push_back(metrics.horizontalAdvance(label.left(i)));
+    }
+    _layouts.push_back(std::move(layout));
+    _layoutIndex.insert(label, int(_layouts.size()) - 1);
+    // A new label may need a disc or characters the atlas lacks.
+    _atlasStale = true;
+    return int(_layouts.size()) - 1;
+}
+
+QString PlanMapLayer::_discKey(qreal width) const
+{
+    return QStringLiteral("disc %1").arg(width, 0, 'f', 3);
+}
+
+QPointF PlanMapLayer::_worldPoint(const QGeoCoordinate &coordinate)
+{
+    const double lat = std::clamp(coordinate.latitude(), -kLayerMaxLatitude, kLayerMaxLatitude);
+    const double x = (coordinate.longitude() + 180.0) / 360.0;
+    const double sinLat = std::sin(qDegreesToRadians(lat));
+    const double y = 0.5 - std::log((1.0 + sinLat) / (1.0 - sinLat)) / (4.0 * M_PI);
+    return {x * kLayerTileSize, y * kLayerTileSize};
+}
+
+void PlanMapLayer::_rebuildMarkers()
+{
+    _markers.clear();
+    QList<QObject *> own;
+    QSet<QObject *> ownSet;
+    if (_items) {
+        _markers.reserve(size_t(_items->count()));
+        for (int i = 0; i < _items->count(); ++i) {
+            auto *item = _items->value<VisualMissionItem *>(i);
+            if (!item) {
+                continue;
+            }
+            if (_needsOwnVisual(item)) {
+                own.append(item);
+                ownSet.insert(item);
+                continue;
+            }
+            const QGeoCoordinate coordinate = item->coordinate();
+            if (!item->specifiesCoordinate() || !coordinate.isValid()) {
+                continue;
+            }
+            Marker marker;
+            marker.world = _worldPoint(coordinate);
+            marker.layout = _layoutOf(_label(item));
+            // A round marker stays unturned; a wider one turns with the vehicle, as the indicators.
+            const double yaw = item->missionVehicleYaw();
+            marker.rotation = _layouts[size_t(marker.layout)].width > _markerSize && !std::isnan(yaw) ? yaw : 0;
+            marker.sequence = item->sequenceNumber();
+            _markers.push_back(marker);
+        }
+    }
+    _own = ownSet;
+    _syncOwnItems(own);
+}
+
+void PlanMapLayer::_syncOwnItems(const QList<QObject *> &own)
+{
+    const QSet<QObject *> wanted(own.cbegin(), own.cend());
+    for (int i = _ownItems->count() - 1; i >= 0; --i) {
+        if (!wanted.contains(_ownItems->objectAt(i))) {
+            (void) _ownItems->removeAt(i);
+        }
+    }
+    for (int i = 0; i < own.size(); ++i) {
+        if (i >= _ownItems->count() || _ownItems->objectAt(i) != own.at(i)) {
+            if (_ownItems->contains(own.at(i))) {
+                (void) _ownItems->removeOne(own.at(i));
+            }
+            _ownItems->insertReporting(i, {own.at(i)});
+        }
+    }
+}
+
+void PlanMapLayer::_rebuildLegs()
+{
+    _legs.clear();
+    if (!_segments) {
+        return;
+    }
+    _legs.reserve(size_t(_segments->count()));
+    for (int i = 0; i < _segments->count(); ++i) {
+        auto *segment = _segments->value<FlightPathSegment *>(i);
+        if (!segment || !segment->coordinate1().isValid() || !segment->coordinate2().isValid()) {
+            continue;
+        }
+        const QGeoCoordinate from = segment->coordinate1();
+        const QGeoCoordinate to = segment->coordinate2();
+        Leg leg;
+        leg.collision = segment->terrainCollision();
+        leg.world.push_back(_worldPoint(from));
+        const double distance = from.distanceTo(to);
+        const int pieces = std::max(1, int(std::ceil(distance / kLayerPieceLength)));
+        if (pieces > 1) {
+            const double azimuth = from.azimuthTo(to);
+            for (int piece = 1; piece < pieces; ++piece) {
+                leg.world.push_back(_worldPoint(from.atDistanceAndAzimuth(piece * distance / pieces, azimuth)));
+            }
+        }
+        leg.world.push_back(_worldPoint(to));
+        _legs.push_back(std::move(leg));
+    }
+}
+
+void PlanMapLayer::_rebuildArrows()
+{
+    _arrowList.clear();
+    if (!_arrows) {
+        return;
+    }
+    for (int i = 0; i < _arrows->count(); ++i) {
+        auto *segment = _arrows->value<FlightPathSegment *>(i);
+        if (!segment || !segment->coordinate1().isValid() || !segment->coordinate2().isValid()) {
+            continue;
+        }
+        const QGeoCoordinate from = segment->coordinate1();
+        const QGeoCoordinate to = segment->coordinate2();
+        const double azimuth = from.azimuthTo(to);
+        _arrowList.push_back({_worldPoint(from.atDistanceAndAzimuth(from.distanceTo(to) / 2, azimuth)), azimuth});
+    }
+}
+
+// ---- the atlas ----
+
+void PlanMapLayer::_rebuildAtlas()
+{
+    _rebuildAtlasAt(window() ? window()->effectiveDevicePixelRatio() : 1.0);
+}
+
+void PlanMapLayer::_rebuildAtlasAt(qreal scale)
+{
+    _atlasStale = false;
+    _cells.clear();
+    _atlasScale = scale;
+    const QFontMetricsF metrics(_font);
+    QSet<qreal> widths;
+    QSet<QChar> characters;
+    for (const Layout &layout : _layouts) {
+        widths.insert(layout.width);
+        for (const QChar c : layout.label) {
+            characters.insert(c);
+        }
+    }
+    // Shelves of pictures, a device pixel of space around each against the filter's bleeding.
+    struct Entry
+    {
+        QString key;
+        QSize size;
+        qreal width = 0;
+        QChar character;
+    };
+    std::vector<Entry> entries;
+    for (const qreal width : widths) {
+        entries.push_back({_discKey(width), QSize(int(std::ceil(width * _atlasScale)), int(std::ceil(_markerSize * _atlasScale))),
+                           width, QChar()});
+    }
+    const qreal glyphHeight = metrics.height();
+    _glyphHeight = glyphHeight;
+    for (const QChar c : characters) {
+        const qreal advance = metrics.horizontalAdvance(c) + 2;
+        entries.push_back({QString(c), QSize(int(std::ceil(advance * _atlasScale)), int(std::ceil(glyphHeight * _atlasScale))),
+                           metrics.horizontalAdvance(c), c});
+    }
+    int x = 1;
+    int y = 1;
+    int shelf = 0;
+    for (Entry &entry : entries) {
+        if (x + entry.size.width() + 1 > kLayerAtlasWidth) {
+            x = 1;
+            y += shelf + 1;
+            shelf = 0;
+        }
+        _cells.insert(entry.key, {QRect(QPoint(x, y), entry.size), entry.width});
+        x += entry.size.width() + 1;
+        shelf = std::max(shelf, entry.size.height());
+    }
+    _atlas = QImage(kLayerAtlasWidth, std::max(1, y + shelf + 1), QImage::Format_ARGB32_Premultiplied);
+    _atlas.fill(Qt::transparent);
+    QPainter painter(&_atlas);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    for (const Entry &entry : entries) {
+        const QRect rect = _cells.value(entry.key).rect;
+        if (entry.character.isNull()) {
+            painter.drawImage(rect.topLeft(), OBKMarkerItem::pictureOf(QSizeF(entry.width, _markerSize), _color, Qt::white, 1,
+                                                                       QString(), Qt::white, _font, _atlasScale));
+        } else {
+            painter.save();
+            painter.translate(rect.topLeft());
+            painter.scale(_atlasScale, _atlasScale);
+            painter.setFont(_font);
+            painter.setPen(Qt::white);
+            painter.drawText(QPointF(1, metrics.ascent()), QString(entry.character));
+            painter.restore();
+        }
+    }
+    painter.end();
+    for (Layout &layout : _layouts) {
+        layout.disc = _cells.value(_discKey(layout.width)).rect;
+        layout.glyphs.clear();
+        for (const QChar c : layout.label) {
+            layout.glyphs.push_back(_cells.value(QString(c)).rect);
+        }
+    }
+    _textureStale = true;
+}
+
+QImage PlanMapLayer::markerPicture(const QString &label, qreal scale)
+{
+    // The atlas made for the markers of the plan and this one, at the scale asked.
+    const Layout &layout = _layouts[size_t(_layoutOf(label))];
+    _rebuildAtlasAt(scale);
+    QImage image(QSize(int(std::ceil(layout.width * scale)), int(std::ceil(_markerSize * scale))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    // The same placement as a frame's: the disc, then each character about the centre.
+    painter.drawImage(QPointF(0, 0), _atlas, layout.disc);
+    const qreal left = layout.width / 2 - layout.textAdvance / 2;
+    const qreal top = _markerSize / 2 - QFontMetricsF(_font).height() / 2;
+    for (size_t i = 0; i < layout.glyphs.size(); ++i) {
+        const qreal x = std::round((left + layout.offsets[i] - 1) * scale);
+        painter.drawImage(QPointF(x, std::round(top * scale)), _atlas, layout.glyphs[i]);
+    }
+    painter.end();
+    _atlasStale = true;
+    polish();
+    return image;
+}
+
+// ---- a frame ----
+
+bool PlanMapLayer::_view(QPointF &centre, qreal &scale) const
+{
+    if (!_map) {
+        return false;
+    }
+    const QGeoCoordinate at = _map->property("center").value<QGeoCoordinate>();
+    const qreal zoom = _map->property("zoomLevel").toReal();
+    if (!at.isValid()) {
+        return false;
+    }
+    centre = _worldPoint(at);
+    scale = std::exp2(zoom);
+    return true;
+}
+
+QPointF PlanMapLayer::_toScreen(const QPointF &world, const QPointF &centre, qreal scale) const
+{
+    // The copy of the world nearest the centre.
+    const double dx = world.x() - centre.x();
+    const double x = world.x() - std::floor(dx / kLayerTileSize + 0.5) * kLayerTileSize;
+    return {(x - centre.x()) * scale + width() / 2.0, (world.y() - centre.y()) * scale + height() / 2.0};
+}
+
+QPointF PlanMapLayer::project(const QGeoCoordinate &coordinate) const
+{
+    QPointF centre;
+    qreal scale = 1;
+    if (!coordinate.isValid() || !_view(centre, scale)) {
+        return {qQNaN(), qQNaN()};
+    }
+    return _toScreen(_worldPoint(coordinate), centre, scale);
+}
+
+int PlanMapLayer::markerAt(const QPointF &position) const
+{
+    QPointF centre;
+    qreal scale = 1;
+    if (!isVisible() || !_view(centre, scale)) {
+        return -1;
+    }
+    // The last drawn is on top.
+    for (auto marker = _markers.crbegin(); marker != _markers.crend(); ++marker) {
+        const QPointF at = _toScreen(marker->world, centre, scale);
+        const qreal width = marker->layout >= 0 ? _layouts[size_t(marker->layout)].width : _markerSize;
+        if (QRectF(at.x() - width / 2, at.y() - _markerSize / 2, width, _markerSize).contains(position)) {
+            return marker->sequence;
+        }
+    }
+    return -1;
+}
+
+void PlanMapLayer::_addQuad(const QPointF corners[4], const QRectF &texture)
+{
+    const auto vertex = [](const QPointF &p, qreal tx, qreal ty) {
+        return ImageVertex{float(p.x()), float(p.y()), float(tx), float(ty)};
+    };
+    const ImageVertex a = vertex(corners[0], texture.left(), texture.top());
+    const ImageVertex b = vertex(corners[1], texture.right(), texture.top());
+    const ImageVertex c = vertex(corners[2], texture.right(), texture.bottom());
+    const ImageVertex d = vertex(corners[3], texture.left(), texture.bottom());
+    _imageVertices.insert(_imageVertices.end(), {a, b, c, a, c, d});
+}
+
+void PlanMapLayer::_addTriangle(const QPointF &a, const QPointF &b, const QPointF &c, const QColor &color)
+{
+    // Premultiplied, as the vertex colour material takes it.
+    const qreal alpha = color.alphaF();
+    const auto vertex = [&](const QPointF &p) {
+        return LineVertex{float(p.x()), float(p.y()), (unsigned char) (color.red() * alpha), (unsigned char) (color.green() * alpha),
+                          (unsigned char) (color.blue() * alpha), (unsigned char) color.alpha()};
+    };
+    _lineVertices.insert(_lineVertices.end(), {vertex(a), vertex(b), vertex(c)});
+}
+
+void PlanMapLayer::updatePolish()
+{
+    if (_markersStale) {
+        _markersStale = false;
+        _rebuildMarkers();
+    }
+    if (_legsStale) {
+        _legsStale = false;
+        _rebuildLegs();
+    }
+    if (_arrowsStale) {
+        _arrowsStale = false;
+        _rebuildArrows();
+    }
+    if (_atlasStale) {
+        _rebuildAtlas();
+    }
+    _frame();
+    update();
+}
+
+void PlanMapLayer::_frame()
+{
+    _lineVertices.clear();
+    _imageVertices.clear();
+    const int markersBefore = _drawnMarkers;
+    const int legsBefore = _drawnLegs;
+    const int arrowsBefore = _drawnArrows;
+    _drawnMarkers = _drawnLegs = _drawnArrows = 0;
+    QPointF centre;
+    qreal scale = 1;
+    if (_view(centre, scale) && width() > 0 && height() > 0) {
+        const qreal margin = std::max({_markerSize * 4, _arrowSize, _lineWidth});
+        const QRectF view = QRectF(0, 0, width(), height()).adjusted(-margin, -margin, margin, margin);
+
+        const QColor collision(Qt::red);
+        for (const Leg &leg : _legs) {
+            std::vector<QPointF> points;
+            points.reserve(leg.world.size());
+            for (const QPointF &world : leg.world) {
+                points.push_back(_toScreen(world, centre, scale));
+            }
+            // A leg whose ends fall on the world's two copies would join them: it goes the short way.
+            for (size_t i = 1; i < points.size(); ++i) {
+                const qreal world = kLayerTileSize * scale;
+                while (points[i].x() - points[i - 1].x() > world / 2) {
+                    points[i].rx() -= world;
+                }
+                while (points[i - 1].x() - points[i].x() > world / 2) {
+                    points[i].rx() += world;
+                }
+            }
+            qreal left = points.front().x();
+            qreal right = left;
+            qreal top = points.front().y();
+            qreal bottom = top;
+            for (const QPointF &p : points) {
+                left = std::min(left, p.x());
+                right = std::max(right, p.x());
+                top = std::min(top, p.y());
+                bottom = std::max(bottom, p.y());
+            }
+            if (right < view.left() || left > view.right() || bottom < view.top() || top > view.bottom()) {
+                continue;
+            }
+            ++_drawnLegs;
+            const QColor &color = leg.collision ? collision : _lineColor;
+            for (size_t i = 1; i < points.size(); ++i) {
+                const QPointF along = points[i] - points[i - 1];
+                const qreal length = std::hypot(along.x(), along.y());
+                if (length <= 0) {
+                    continue;
+                }
+                const QPointF normal(-along.y() / length * _lineWidth / 2, along.x() / length * _lineWidth / 2);
+                const QPointF a = points[i - 1] + normal;
+                const QPointF b = points[i] + normal;
+                const QPointF c = points[i] - normal;
+                const QPointF d = points[i - 1] - normal;
+                _addTriangle(a, b, c, color);
+                _addTriangle(a, c, d, color);
+            }
+        }
+
+        for (const Arrow &arrow : _arrowList) {
+            const QPointF at = _toScreen(arrow.world, centre, scale);
+            if (!view.contains(at)) {
+                continue;
+            }
+            ++_drawnArrows;
+            // The arrow head of a square of the arrow's size, turned about its centre.
+            const qreal s = _arrowSize;
+            const qreal turn = qDegreesToRadians(arrow.azimuth);
+            const qreal cosTurn = std::cos(turn);
+            const qreal sinTurn = std::sin(turn);
+            const auto place = [&](qreal x, qreal y) {
+                const qreal dx = x - s / 2;
+                const qreal dy = y - s / 2;
+                return at + QPointF(dx * cosTurn - dy * sinTurn, dx * sinTurn + dy * cosTurn);
+            };
+            const QPointF tip = place(s / 2, 0);
+            const QPointF notch = place(s / 2, s * 0.7);
+            _addTriangle(tip, place(s, s), notch, _lineColor);
+            _addTriangle(tip, notch, place(0, s), _lineColor);
+        }
+
+        const qreal dpr = _atlasScale;
+        const QSizeF atlasSize(_atlas.size());
+        const auto textureRect = [&](const QRect &rect) {
+            return QRectF(rect.x() / atlasSize.width(), rect.y() / atlasSize.height(), rect.width() / atlasSize.width(),
+                          rect.height() / atlasSize.height());
+        };
+        const auto snap = [dpr](qreal v) { return std::round(v * dpr) / dpr; };
+        const qreal glyphTop = -_glyphHeight / 2;
+        for (const Marker &marker : _markers) {
+            const QPointF at = _toScreen(marker.world, centre, scale);
+            if (!view.contains(at) || marker.layout < 0) {
+                continue;
+            }
+            const Layout &layout = _layouts[size_t(marker.layout)];
+            if (layout.disc.isEmpty()) {
+                continue;
+            }
+            ++_drawnMarkers;
+            const QPointF origin(snap(at.x() - layout.width / 2), snap(at.y() - _markerSize / 2));
+            const QSizeF discSize = QSizeF(layout.disc.size()) / dpr;
+            QPointF corners[4] = {origin, origin + QPointF(discSize.width(), 0), origin + QPointF(discSize.width(), discSize.height()),
+                                  origin + QPointF(0, discSize.height())};
+            if (marker.rotation != 0) {
+                const QPointF middle = origin + QPointF(layout.width / 2, _markerSize / 2);
+                const qreal turn = qDegreesToRadians(marker.rotation);
+                for (QPointF &corner : corners) {
+                    const QPointF d = corner - middle;
+                    corner = middle + QPointF(d.x() * std::cos(turn) - d.y() * std::sin(turn),
+                                              d.x() * std::sin(turn) + d.y() * std::cos(turn));
+                }
+            }
+            _addQuad(corners, textureRect(layout.disc));
+            const qreal left = origin.x() + layout.width / 2 - layout.textAdvance / 2;
+            const qreal top = snap(origin.y() + _markerSize / 2 + glyphTop);
+            for (size_t i = 0; i < layout.glyphs.size(); ++i) {
+                const QRect &glyph = layout.glyphs[i];
+                const qreal x = snap(left + layout.offsets[i] - 1);
+                const QSizeF size = QSizeF(glyph.size()) / dpr;
+                const QPointF glyphCorners[4] = {QPointF(x, top), QPointF(x + size.width(), top),
+                                                 QPointF(x + size.width(), top + size.height()), QPointF(x, top + size.height())};
+                _addQuad(glyphCorners, textureRect(glyph));
+            }
+        }
+    }
+    if (markersBefore != _drawnMarkers || legsBefore != _drawnLegs || arrowsBefore != _drawnArrows) {
+        emit drawn();
+    }
+}
+
+namespace {
+
+// The children of `group` made to hold `count` vertices, a node for each share of them.
+void planMapLayerChunks(QSGNode *group, int count, const std::function<QSGGeometryNode *()> &make)
+{
+    const int wanted = (count + kLayerVerticesPerNode - 1) / kLayerVerticesPerNode;
+    while (group->childCount() > wanted) {
+        QSGNode *last = group->lastChild();
+        group->removeChildNode(last);
+        delete last;
+    }
+    while (group->childCount() < wanted) {
+        group->appendChildNode(make());
+    }
+}
+
+} // namespace
+
+QSGNode *PlanMapLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
+{
+    auto *node = static_cast<PlanMapLayerNode *>(oldNode);
+    if (!node) {
+        node = new PlanMapLayerNode;
+        node->lines = new QSGNode;
+        node->markers = new QSGNode;
+        node->appendChildNode(node->lines);
+        node->appendChildNode(node->markers);
+        _textureStale = true;
+    }
+    bool newTexture = false;
+    if (_textureStale && !_atlas.isNull()) {
+        QSGTexture *texture = window()->createTextureFromImage(_atlas, QQuickWindow::TextureHasAlphaChannel);
+        if (!texture) {
+            qCWarning(PlanMapLayerLog) << "no texture for the markers' atlas of" << _atlas.size();
+        } else {
+            texture->setFiltering(QSGTexture::Linear);
+            delete node->texture;
+            node->texture = texture;
+            newTexture = true;
+            _textureStale = false;
+        }
+    }
+
+    planMapLayerChunks(node->lines, int(_lineVertices.size()), [] {
+        auto *chunk = new QSGGeometryNode;
+        auto *geometry = new QSGGeometry(planMapLineAttributes(), 0);
+        geometry->setDrawingMode(QSGGeometry::DrawTriangles);
+        chunk->setGeometry(geometry);
+        chunk->setFlag(QSGNode::OwnsGeometry);
+        chunk->setMaterial(new QSGVertexColorMaterial);
+        chunk->setFlag(QSGNode::OwnsMaterial);
+        return chunk;
+    });
+    static_assert(sizeof(LineVertex) == sizeof(QSGGeometry::ColoredPoint2D));
+    int from = 0;
+    for (QSGNode *child = node->lines->firstChild(); child; child = child->nextSibling()) {
+        auto *chunk = static_cast<QSGGeometryNode *>(child);
+        const int count = std::min(kLayerVerticesPerNode, int(_lineVertices.size()) - from);
+        chunk->geometry()->allocate(count);
+        std::copy_n(reinterpret_cast<const QSGGeometry::ColoredPoint2D *>(_lineVertices.data() + from), count,
+                    chunk->geometry()->vertexDataAsColoredPoint2D());
+        chunk->markDirty(QSGNode::DirtyGeometry);
+        from += count;
+    }
+
+    const int imageCount = node->texture ? int(_imageVertices.size()) : 0;
+    QSGTexture *texture = node->texture;
+    planMapLayerChunks(node->markers, imageCount, [texture] {
+        auto *chunk = new QSGGeometryNode;
+        auto *geometry = new QSGGeometry(QSGGeometry::defaultAttributes_TexturedPoint2D(), 0);
+        geometry->setDrawingMode(QSGGeometry::DrawTriangles);
+        chunk->setGeometry(geometry);
+        chunk->setFlag(QSGNode::OwnsGeometry);
+        auto *material = new QSGTextureMaterial;
+        material->setFiltering(QSGTexture::Linear);
+        material->setTexture(texture);
+        chunk->setMaterial(material);
+        chunk->setFlag(QSGNode::OwnsMaterial);
+        return chunk;
+    });
+    static_assert(sizeof(ImageVertex) == sizeof(QSGGeometry::TexturedPoint2D));
+    from = 0;
+    for (QSGNode *child = node->markers->firstChild(); child; child = child->nextSibling()) {
+        auto *chunk = static_cast<QSGGeometryNode *>(child);
+        if (newTexture) {
+            static_cast<QSGTextureMaterial *>(chunk->material())->setTexture(texture);
+            chunk->markDirty(QSGNode::DirtyMaterial);
+        }
+        const int count = std::min(kLayerVerticesPerNode, imageCount - from);
+        chunk->geometry()->allocate(count);
+        std::copy_n(reinterpret_cast<const QSGGeometry::TexturedPoint2D *>(_imageVertices.data() + from), count,
+                    chunk->geometry()->vertexDataAsTexturedPoint2D());
+        chunk->markDirty(QSGNode::DirtyGeometry);
+        from += count;
+    }
+    return node;
+}
+
+// ---- the pointer ----
+
+void PlanMapLayer::mousePressEvent(QMouseEvent *event)
+{
+    _pressedSequence = markerAt(event->position());
+    if (_pressedSequence < 0) {
+        // Not on a marker: the map below pans.
+        event->ignore();
+        return;
+    }
+    // A marker holds the pointer as the indicators' drag areas do: the map does not pan under it.
+    setKeepMouseGrab(true);
+    event->accept();
+}
+
+void PlanMapLayer::mouseMoveEvent(QMouseEvent *event)
+{
+    if (_pressedSequence >= 0) {
+        event->accept();
+    }
+}
+
+void PlanMapLayer::mouseReleaseEvent(QMouseEvent *event)
+{
+    const int pressed = std::exchange(_pressedSequence, -1);
+    setKeepMouseGrab(false);
+    // A click as the indicators take one: let go over the marker pressed.
+    if (pressed >= 0 && markerAt(event->position()) == pressed) {
+        emit clicked(pressed);
+    }
+    event->accept();
+}
+
+void PlanMapLayer::registerQmlType()
+{
+    qmlRegisterType<PlanMapLayer>("OBK", 1, 0, "PlanMapLayer");
+}
+
+static void obkRegisterPlanMapLayerQmlType()
+{
+    PlanMapLayer::registerQmlType();
+}
+Q_COREAPP_STARTUP_FUNCTION(obkRegisterPlanMapLayerQmlType)

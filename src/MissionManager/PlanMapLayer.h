@@ -1,0 +1,223 @@
+#pragma once
+
+#include <QtCore/QHash>
+#include <QtCore/QPointer>
+#include <QtCore/QSet>
+#include <QtGui/QColor>
+#include <QtGui/QFont>
+#include <QtGui/QImage>
+#include <QtPositioning/QGeoCoordinate>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QSGGeometry>
+
+#include <vector>
+
+class QmlObjectListModel;
+
+// A long plan's markers, legs and direction arrows drawn by one item on top of its map, culled
+// to the view: a map item per marker, leg and arrow made a 10,000-item plan's first picture
+// take most of a minute and each frame of a drag a third of a second.
+//
+// The item is a child of the map (anything with `center`, `zoomLevel` and `viewChanged`) and
+// fills it. It projects coordinates as the map does (Web Mercator, north up). Markers look as
+// the item indicators do: a disc of `color` with a white rim, the item's abbreviation or
+// number in it. Items that need more than a marker (patterns, home, the current item, which
+// drags, loiter circles, a gimbal direction) are not drawn here but listed in `ownItems` for
+// their own map visuals.
+class PlanMapLayer : public QQuickItem
+{
+    Q_OBJECT
+    Q_PROPERTY(QmlObjectListModel *items READ items WRITE setItems NOTIFY itemsChanged)
+    Q_PROPERTY(QmlObjectListModel *segments READ segments WRITE setSegments NOTIFY segmentsChanged)
+    Q_PROPERTY(QmlObjectListModel *arrows READ arrows WRITE setArrows NOTIFY arrowsChanged)
+    // The items that keep visuals of their own: all of a plan of fewer than `bulkFrom` items, which
+    // the layer leaves to them.
+    Q_PROPERTY(QmlObjectListModel *ownItems READ ownItems CONSTANT)
+    Q_PROPERTY(int bulkFrom READ bulkFrom WRITE setBulkFrom NOTIFY bulkChanged)
+    Q_PROPERTY(bool bulk READ bulk NOTIFY bulkChanged)
+    // The sequence number the vehicle flies to (-1: none): its item is left to its own visual.
+    Q_PROPERTY(int currentSequence READ currentSequence WRITE setCurrentSequence NOTIFY styleChanged)
+    // Markers show the sequence number even where an abbreviation starts with a letter.
+    Q_PROPERTY(bool numbersOnly MEMBER _numbersOnly WRITE setNumbersOnly NOTIFY styleChanged)
+    Q_PROPERTY(qreal markerSize MEMBER _markerSize WRITE setMarkerSize NOTIFY styleChanged)
+    Q_PROPERTY(QFont font MEMBER _font WRITE setFont NOTIFY styleChanged)
+    Q_PROPERTY(QColor color MEMBER _color WRITE setColor NOTIFY styleChanged)
+    Q_PROPERTY(QColor lineColor MEMBER _lineColor WRITE setLineColor NOTIFY styleChanged)
+    Q_PROPERTY(qreal lineWidth MEMBER _lineWidth WRITE setLineWidth NOTIFY styleChanged)
+    Q_PROPERTY(qreal arrowSize MEMBER _arrowSize WRITE setArrowSize NOTIFY styleChanged)
+    // What the last frame drew, after culling to the view.
+    Q_PROPERTY(int drawnMarkers READ drawnMarkers NOTIFY drawn)
+    Q_PROPERTY(int drawnLegs READ drawnLegs NOTIFY drawn)
+    Q_PROPERTY(int drawnArrows READ drawnArrows NOTIFY drawn)
+
+public:
+    explicit PlanMapLayer(QQuickItem *parent = nullptr);
+    ~PlanMapLayer() override;
+
+    QmlObjectListModel *items() const { return _items; }
+    void setItems(QmlObjectListModel *items);
+    QmlObjectListModel *segments() const { return _segments; }
+    void setSegments(QmlObjectListModel *segments);
+    QmlObjectListModel *arrows() const { return _arrows; }
+    void setArrows(QmlObjectListModel *arrows);
+    QmlObjectListModel *ownItems() const { return _ownItems; }
+    int bulkFrom() const { return _bulkFrom; }
+    void setBulkFrom(int count);
+    bool bulk() const { return _bulk; }
+    int currentSequence() const { return _currentSequence; }
+    void setCurrentSequence(int sequence);
+    void setNumbersOnly(bool numbersOnly);
+    void setMarkerSize(qreal size);
+    void setFont(const QFont &font);
+    void setColor(const QColor &color);
+    void setLineColor(const QColor &color);
+    void setLineWidth(qreal width);
+    void setArrowSize(qreal size);
+    int drawnMarkers() const { return _drawnMarkers; }
+    int drawnLegs() const { return _drawnLegs; }
+    int drawnArrows() const { return _drawnArrows; }
+
+    // Where the layer draws a coordinate, in its own pixels, as the map would place it.
+    Q_INVOKABLE QPointF project(const QGeoCoordinate &coordinate) const;
+    // The sequence number of the topmost marker drawn under `position`, or -1.
+    Q_INVOKABLE int markerAt(const QPointF &position) const;
+    // The picture of one marker as the layer draws it, for comparing with the indicators.
+    Q_INVOKABLE QImage markerPicture(const QString &label, qreal scale);
+
+    static void registerQmlType();
+
+signals:
+    void itemsChanged();
+    void bulkChanged();
+    void segmentsChanged();
+    void arrowsChanged();
+    void styleChanged();
+    void drawn();
+    void clicked(int sequenceNumber);
+
+protected:
+    void updatePolish() override;
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private slots:
+    void _itemsReset();
+    void _itemMoved();
+    void _itemChanged();
+    void _segmentsReset();
+    void _segmentChanged();
+    void _viewChanged();
+
+private:
+    // How a label is laid out, made once per label: the metrics are slow enough to hold a frame
+    // of thousands of markers.
+    struct Layout
+    {
+        QString label;
+        qreal width = 0;
+        qreal textAdvance = 0;
+        std::vector<qreal> offsets;
+        // Where the disc and each character are in the atlas.
+        QRect disc;
+        std::vector<QRect> glyphs;
+    };
+    struct Marker
+    {
+        QPointF world;
+        int layout = -1;
+        qreal rotation = 0;
+        int sequence = -1;
+    };
+    struct Leg
+    {
+        std::vector<QPointF> world;
+        bool collision = false;
+    };
+    struct Arrow
+    {
+        QPointF world;
+        qreal azimuth = 0;
+    };
+    // A picture in the atlas: a marker's disc of one width, or one character of the labels.
+    struct Cell
+    {
+        QRect rect;
+        qreal advance = 0;
+    };
+
+    void _connectItems();
+    void _connectSegments();
+    void _frame();
+    void _addQuad(const QPointF corners[4], const QRectF &texture);
+    void _addTriangle(const QPointF &a, const QPointF &b, const QPointF &c, const QColor &color);
+    bool _needsOwnVisual(QObject *item) const;
+    QString _label(QObject *item) const;
+    void _rebuildMarkers();
+    void _rebuildLegs();
+    void _rebuildArrows();
+    void _rebuildAtlas();
+    void _rebuildAtlasAt(qreal scale);
+    void _syncOwnItems(const QList<QObject *> &own);
+    void _updateBulk();
+    void _dirty();
+    void _followMap(QQuickItem *map);
+    // The view's centre in world pixels at level 0 and its scale, from the map.
+    bool _view(QPointF &centre, qreal &scale) const;
+    QPointF _toScreen(const QPointF &world, const QPointF &centre, qreal scale) const;
+    static QPointF _worldPoint(const QGeoCoordinate &coordinate);
+    int _layoutOf(const QString &label);
+    QString _discKey(qreal width) const;
+
+    QPointer<QmlObjectListModel> _items;
+    QPointer<QmlObjectListModel> _segments;
+    QPointer<QmlObjectListModel> _arrows;
+    QmlObjectListModel *_ownItems = nullptr;
+    QPointer<QObject> _map;
+    QSet<QObject *> _own;
+    int _currentSequence = -1;
+    int _bulkFrom = 0;
+    bool _bulk = false;
+    bool _numbersOnly = false;
+    qreal _markerSize = 24;
+    QFont _font;
+    QColor _color = Qt::darkGray;
+    QColor _lineColor = Qt::white;
+    qreal _lineWidth = 3;
+    qreal _arrowSize = 16;
+
+    bool _markersStale = true;
+    bool _legsStale = true;
+    bool _arrowsStale = true;
+    bool _atlasStale = true;
+    std::vector<Marker> _markers;
+    std::vector<Layout> _layouts;
+    QHash<QString, int> _layoutIndex;
+    std::vector<Leg> _legs;
+    std::vector<Arrow> _arrowList;
+    QHash<QString, Cell> _cells;
+    QImage _atlas;
+    qreal _atlasScale = 1;
+    qreal _glyphHeight = 0;
+    bool _textureStale = true;
+    int _drawnMarkers = 0;
+    int _drawnLegs = 0;
+    int _drawnArrows = 0;
+    // The next frame's triangles, made on the GUI thread and copied by the render thread.
+    struct LineVertex
+    {
+        float x, y;
+        unsigned char r, g, b, a;
+    };
+    struct ImageVertex
+    {
+        float x, y, tx, ty;
+    };
+    std::vector<LineVertex> _lineVertices;
+    std::vector<ImageVertex> _imageVertices;
+    std::vector<QPointer<QObject>> _connectedItems;
+    std::vector<QPointer<QObject>> _connectedSegments;
+    int _pressedSequence = -1;
+};

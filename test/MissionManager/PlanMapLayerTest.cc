@@ -1,0 +1,260 @@
+#include "common/OBKTestMain.h"
+
+#include "MapEngine/OBKMapEngine.h"
+#include "MapEngine/OBKTiledMapItem.h"
+#include "MissionManager/MissionController.h"
+#include "MissionManager/PlanMapLayer.h"
+#include "MissionManager/PlanMasterController.h"
+#include "MissionManager/SimpleMissionItem.h"
+#include "QmlControls/OBKMarkerItem.h"
+#include "QmlControls/QmlObjectListModel.h"
+#include "Settings/AppSettings.h"
+#include "Settings/FlightMapSettings.h"
+#include "Settings/SettingsManager.h"
+
+#include "MAVLinkLib.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QColor>
+#include <QtGui/QImage>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <memory>
+
+// The layer that draws a long plan on the map: it places coordinates where the map does, draws
+// what is in view, leaves the current item and items with more than a marker to their own
+// visuals, takes clicks on its markers, and its markers look as the item indicators do.
+class PlanMapLayerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void placesAsTheMap_data();
+    void placesAsTheMap();
+    void ownVisualsAndCulling();
+    void clickOnMarker();
+    void markerLooksAsTheIndicator_data();
+    void markerLooksAsTheIndicator();
+
+private:
+    QTemporaryDir _dir;
+    struct Scene
+    {
+        std::unique_ptr<QQuickWindow> window;
+        OBKTiledMapItem *map = nullptr;
+        PlanMapLayer *layer = nullptr;
+    };
+    static Scene scene(const QGeoCoordinate &centre, qreal zoom);
+};
+
+namespace {
+
+const QGeoCoordinate kCentre(47.3977, 8.5456);
+
+} // namespace
+
+void PlanMapLayerTest::initTestCase()
+{
+    SettingsManager::instance()->init();
+    // No tiles: a refused local port stands for the tile server.
+    SettingsManager::instance()->appSettings()->customURL()->setRawValue(QStringLiteral("http://127.0.0.1:1/{z}/{x}/{y}.png"));
+    SettingsManager::instance()->flightMapSettings()->mapProvider()->setRawValue(QStringLiteral("CustomURL"));
+    SettingsManager::instance()->flightMapSettings()->mapType()->setRawValue(QStringLiteral("Custom"));
+    OBKMapEngine::instance()->init(_dir.filePath(QStringLiteral("cache.db")));
+}
+
+PlanMapLayerTest::Scene PlanMapLayerTest::scene(const QGeoCoordinate &centre, qreal zoom)
+{
+    Scene s;
+    s.window = std::make_unique<QQuickWindow>();
+    s.window->resize(640, 480);
+    s.map = new OBKTiledMapItem(s.window->contentItem());
+    s.map->setSize(QSizeF(640, 480));
+    s.map->setCenter(centre);
+    s.map->setZoomLevel(zoom);
+    // The custom provider's tiles (none: its port refuses), not a host on the network.
+    for (QObject *type : s.map->supportedMapTypes()) {
+        if (type->property("name").toString() == QLatin1String("CustomURL Custom")) {
+            s.map->setActiveMapType(type);
+        }
+    }
+    s.layer = new PlanMapLayer(s.map);
+    s.layer->setSize(s.map->size());
+    return s;
+}
+
+void PlanMapLayerTest::placesAsTheMap_data()
+{
+    QTest::addColumn<QGeoCoordinate>("centre");
+    QTest::addColumn<qreal>("zoom");
+    QTest::addColumn<QGeoCoordinate>("point");
+    QTest::newRow("near, level 17") << kCentre << 17.0 << kCentre.atDistanceAndAzimuth(180, 35);
+    QTest::newRow("fractional level") << kCentre << 12.37 << kCentre.atDistanceAndAzimuth(4000, 250);
+    QTest::newRow("across the date line") << QGeoCoordinate(-16.5, 179.9) << 9.0 << QGeoCoordinate(-16.7, -179.8);
+    QTest::newRow("far north, off the view") << QGeoCoordinate(78.2, 15.6) << 6.0 << QGeoCoordinate(71.0, 25.8);
+    QTest::newRow("south, deep zoom") << QGeoCoordinate(-35.36, 149.16) << 21.5 << QGeoCoordinate(-35.36003, 149.16002);
+}
+
+void PlanMapLayerTest::placesAsTheMap()
+{
+    QFETCH(QGeoCoordinate, centre);
+    QFETCH(qreal, zoom);
+    QFETCH(QGeoCoordinate, point);
+    const Scene s = scene(centre, zoom);
+    const QPointF expected = s.map->fromCoordinate(point, false);
+    const QPointF placed = s.layer->project(point);
+    QVERIFY2(QLineF(expected, placed).length() < 1e-3,
+             qPrintable(QStringLiteral("(%1, %2) against (%3, %4)").arg(placed.x()).arg(placed.y()).arg(expected.x()).arg(expected.y())));
+}
+
+void PlanMapLayerTest::ownVisualsAndCulling()
+{
+    // A plane: its loiters show their circles.
+    auto plan = std::make_unique<PlanMasterController>(MAV_AUTOPILOT_PX4, MAV_TYPE_FIXED_WING);
+    plan->setFlyView(false);
+    plan->start();
+    MissionController *mission = plan->missionController();
+    // Six waypoints in view, three 5 km away, a loiter in view.
+    QList<QGeoCoordinate> near;
+    for (int i = 0; i < 6; ++i) {
+        near.append(kCentre.atDistanceAndAzimuth(40.0 * (i + 1), 60.0 * i));
+        (void) mission->insertSimpleMissionItem(near.last(), -1, true);
+    }
+    for (int i = 0; i < 3; ++i) {
+        (void) mission->insertSimpleMissionItem(kCentre.atDistanceAndAzimuth(5000 + 70.0 * i, 180), -1, true);
+    }
+    auto *loiter = qobject_cast<SimpleMissionItem *>(
+        mission->insertSimpleMissionItem(kCentre.atDistanceAndAzimuth(90, 300), -1, true));
+    QVERIFY(loiter);
+    loiter->setCommand(MAV_CMD_NAV_LOITER_UNLIM);
+    QVERIFY(loiter->showLoiterRadius());
+    QmlObjectListModel *items = mission->visualItems();
+    mission->setCurrentPlanViewSeqNum(3, true);
+
+    Scene s = scene(kCentre, 17);
+    s.layer->setItems(items);
+    s.layer->setSegments(mission->simpleFlightPathSegments());
+    s.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+
+    const auto own = [&] {
+        QList<int> sequences;
+        for (int i = 0; i < s.layer->ownItems()->count(); ++i) {
+            sequences.append(s.layer->ownItems()->value<VisualMissionItem *>(i)->sequenceNumber());
+        }
+        return sequences;
+    };
+    // Home, the current item and the loiter have visuals of their own; five waypoints are drawn
+    // here, the far ones are out of the view.
+    QTRY_COMPARE(own(), QList<int>({0, 3, 10}));
+    QTRY_COMPARE(s.layer->drawnMarkers(), 5);
+    // The legs from 1 to 6 are in view, the two between the far waypoints are not; the ones to
+    // and from the far ones cross the view. (Without a home there is no leg from it.)
+    QTRY_COMPARE(s.layer->drawnLegs(), 7);
+
+    // Another item current: the first goes back to the layer.
+    mission->setCurrentPlanViewSeqNum(5, true);
+    QTRY_COMPARE(own(), QList<int>({0, 5, 10}));
+    QTRY_COMPARE(s.layer->drawnMarkers(), 5);
+
+    // The map moved to the far ones: those are drawn, the near ones not.
+    s.map->setCenter(kCentre.atDistanceAndAzimuth(5070, 180));
+    QTRY_COMPARE(s.layer->drawnMarkers(), 3);
+    QTRY_COMPARE(s.layer->drawnLegs(), 4);
+}
+
+void PlanMapLayerTest::clickOnMarker()
+{
+    auto plan = std::make_unique<PlanMasterController>(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    plan->setFlyView(false);
+    plan->start();
+    MissionController *mission = plan->missionController();
+    const QGeoCoordinate second = kCentre.atDistanceAndAzimuth(120, 90);
+    (void) mission->insertSimpleMissionItem(kCentre.atDistanceAndAzimuth(120, 270), -1, true);
+    (void) mission->insertSimpleMissionItem(second, -1, true);
+    (void) mission->insertSimpleMissionItem(kCentre.atDistanceAndAzimuth(120, 0), -1, true);
+    mission->setCurrentPlanViewSeqNum(1, true);
+
+    Scene s = scene(kCentre, 17);
+    s.layer->setItems(mission->visualItems());
+    s.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+    QTRY_COMPARE(s.layer->drawnMarkers(), 2);
+
+    QSignalSpy clicked(s.layer, &PlanMapLayer::clicked);
+    const QPoint onSecond = s.layer->mapToScene(s.layer->project(second)).toPoint();
+    QCOMPARE(s.layer->markerAt(s.layer->project(second)), 2);
+    // Off every marker the press goes on to the map, and nothing is clicked.
+    QTest::mouseClick(s.window.get(), Qt::LeftButton, {}, s.layer->mapToScene(QPointF(20, 20)).toPoint());
+    QCOMPARE(s.layer->markerAt(QPointF(20, 20)), -1);
+    // Pressed on a marker and let go elsewhere: no click.
+    QTest::mousePress(s.window.get(), Qt::LeftButton, {}, onSecond);
+    QTest::mouseRelease(s.window.get(), Qt::LeftButton, {}, onSecond + QPoint(60, 60));
+    QCOMPARE(clicked.count(), 0);
+    QTest::mouseClick(s.window.get(), Qt::LeftButton, {}, onSecond + QPoint(3, -2));
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(clicked.first().first().toInt(), 2);
+}
+
+void PlanMapLayerTest::markerLooksAsTheIndicator_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<qreal>("scale");
+    QTest::newRow("one digit") << "7" << 1.0;
+    QTest::newRow("four digits, a capsule") << "9384" << 1.0;
+    QTest::newRow("abbreviation") << "ROI" << 1.0;
+    QTest::newRow("two device pixels a pixel") << "52" << 2.0;
+}
+
+void PlanMapLayerTest::markerLooksAsTheIndicator()
+{
+    QFETCH(QString, label);
+    QFETCH(qreal, scale);
+    PlanMapLayer layer;
+    const QColor colour(0x2a, 0x5c, 0xa8);
+    QFont font;
+    font.setPointSize(11);
+    layer.setMarkerSize(27);
+    layer.setFont(font);
+    layer.setColor(colour);
+    const QImage drawn = layer.markerPicture(label, scale);
+    const qreal width = std::max(27.0, QFontMetricsF(font).horizontalAdvance(label) + 27.0 / 2);
+    const QImage indicator = OBKMarkerItem::pictureOf(QSizeF(width, 27), colour, Qt::white, 1, label, Qt::white, font, scale);
+    QCOMPARE(drawn.size(), indicator.size());
+    if (qEnvironmentVariableIsSet("PLANMAPLAYER_PICTURES")) {
+        drawn.save(QStringLiteral("/tmp/layer-%1-%2.png").arg(label).arg(scale));
+        indicator.save(QStringLiteral("/tmp/indicator-%1-%2.png").arg(label).arg(scale));
+    }
+    // The same picture but for the text's fraction of a pixel: the glyphs may sit a device pixel
+    // apart, nothing more.
+    int differing = 0;
+    int textPixels = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            // Alike where the indicator has a like pixel at most a device pixel away.
+            const QColor a = drawn.pixelColor(x, y);
+            bool alike = false;
+            for (int dy = -1; dy <= 1 && !alike; ++dy) {
+                for (int dx = -1; dx <= 1 && !alike; ++dx) {
+                    const QColor c = indicator.pixelColor(std::clamp(x + dx, 0, drawn.width() - 1),
+                                                          std::clamp(y + dy, 0, drawn.height() - 1));
+                    alike = std::max({std::abs(a.red() - c.red()), std::abs(a.green() - c.green()),
+                                      std::abs(a.blue() - c.blue()), std::abs(a.alpha() - c.alpha())}) <= 96;
+                }
+            }
+            differing += alike ? 0 : 1;
+            const QColor b = indicator.pixelColor(x, y);
+            if (b.alpha() == 255 && b.red() > 200 && x > 3 * scale && x < drawn.width() - 3 * scale) {
+                ++textPixels;
+            }
+        }
+    }
+    QVERIFY(textPixels > 0);
+    QVERIFY2(differing <= textPixels / 4, qPrintable(QStringLiteral("%1 of %2 differ").arg(differing).arg(textPixels)));
+}
+
+OBK_REGISTER_TEST(PlanMapLayerTest);
+#include "PlanMapLayerTest.moc"
