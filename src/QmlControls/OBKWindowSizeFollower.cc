@@ -1,7 +1,6 @@
 #include "OBKWindowSizeFollower.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtGui/QResizeEvent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -30,16 +29,16 @@ void OBKWindowSizeFollower::setWindow(QQuickWindow *window)
 
 bool OBKWindowSizeFollower::eventFilter(QObject *watched, QEvent *event)
 {
-    // A frame is drawn on an update request or an expose. The resize event the window will get
-    // is given now: it lays the content out (the window's own parts too) at the size the frame
-    // is drawn at; the one that follows finds nothing left to change.
+    // A frame is drawn on an update request or an expose: the content takes the window's size
+    // now, and the resize event that follows finds nothing left to change. Only the content item
+    // is sized here: a resize event sent from within the window's own update request left
+    // layouts of the page half done.
     if (watched == _window && (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Expose)) {
-        const QQuickItem *content = _window->contentItem();
+        QQuickItem *content = _window->contentItem();
         const QSize size = _window->size();
         if (content && content->size() != QSizeF(size)) {
             qCDebug(OBKWindowSizeFollowerLog) << "content" << content->size() << "laid out at the window's" << size;
-            QResizeEvent resize(size, content->size().toSize());
-            QCoreApplication::sendEvent(_window, &resize);
+            content->setSize(QSizeF(size));
         }
     }
     return QObject::eventFilter(watched, event);
