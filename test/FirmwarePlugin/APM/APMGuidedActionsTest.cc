@@ -1,5 +1,6 @@
 #include "FirmwarePlugin/APM/APMFirmwarePlugin.h"
 #include "FollowMe/FollowMe.h"
+#include "Vehicle/MavCommandQueue.h"
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
 
@@ -490,8 +491,12 @@ void APMGuidedActionsTest::speedCommands()
 {
     QVERIFY(startVehicle({}, MAV_TYPE_QUADROTOR, {{"178", "accept"}}));
     Vehicle *vehicle = _fixture->vehicle();
+    QSignalSpy answers(vehicle->mavCommandQueue(), &MavCommandQueue::commandResult);
     vehicle->firmwarePlugin()->guidedModeChangeGroundSpeedMetersSecond(vehicle, 4.5);
     QTRY_COMPARE_WITH_TIMEOUT(_fixture->commandsAtPeer(MAV_CMD_DO_CHANGE_SPEED).size(), 1, kGuidedWaitMs);
+    // The same command again while the first awaits its answer is refused as a duplicate: on a
+    // busy machine the answer can come after the second call.
+    QTRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), kGuidedWaitMs);
     vehicle->firmwarePlugin()->guidedModeChangeEquivalentAirspeedMetersSecond(vehicle, 17);
     QTRY_COMPARE_WITH_TIMEOUT(_fixture->commandsAtPeer(MAV_CMD_DO_CHANGE_SPEED).size(), 2, kGuidedWaitMs);
 
