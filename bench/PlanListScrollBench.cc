@@ -12,6 +12,7 @@
 // drag as cheap as the panel's at rest.
 
 #include "common/BenchTiming.h"
+#include "common/FrameSteps.h"
 #include "API/OBKCorePlugin.h"
 #include "FactSystem/Fact.h"
 #include "MissionManager/MissionController.h"
@@ -61,43 +62,11 @@ double statusMb(const char *key)
     return 0;
 }
 
-// Calls `step` with the frame's number before each of `frames` frames; the intervals between
-// swapped frames.
-QList<double> stepFrames(QQuickWindow *window, int frames, const std::function<void(int)> &step)
-{
-    QList<double> intervals;
-    QElapsedTimer clock;
-    int frame = 0;
-    qint64 last = -1;
-    QEventLoop loop;
-    const QMetaObject::Connection connection = QObject::connect(window, &QQuickWindow::frameSwapped, &loop, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (last >= 0) {
-            intervals.append((now - last) / 1e6);
-        }
-        last = now;
-        if (++frame > frames) {
-            loop.quit();
-            return;
-        }
-        step(frame);
-        window->requestUpdate();
-    }, Qt::QueuedConnection);
-    clock.start();
-    window->requestUpdate();
-    loop.exec();
-    QObject::disconnect(connection);
-    return intervals;
-}
+using FrameSteps::stepFrames;
 
 void settle(QQuickWindow *window)
 {
-    bool swapped = false;
-    QObject receiver;
-    QObject::connect(window, &QQuickWindow::frameSwapped, &receiver, [&swapped] { swapped = true; });
-    window->requestUpdate();
-    runEventLoop(60000, [&] { return swapped; });
-    runEventLoop(1000, [] { return false; });
+    FrameSteps::settle(window, 1000);
 }
 
 // A plan of `items` waypoints (the first a takeoff) on rows 40 m apart, at heights that vary so

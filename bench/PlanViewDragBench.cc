@@ -16,6 +16,7 @@
 // rebuild a frame; a 10,000-item plan shown within a second of its load.
 
 #include "common/BenchTiming.h"
+#include "common/FrameSteps.h"
 #include "API/OBKCorePlugin.h"
 #include "FactSystem/Fact.h"
 #include "MapEngine/OBKTiledMapItem.h"
@@ -163,13 +164,7 @@ void printRow(const char *name, const Stats &frames, const FrameCpu &cpu)
 
 void settle(QQuickWindow *window)
 {
-    bool swapped = false;
-    // The render thread's signal comes queued: a call still queued when this returns goes with
-    // `receiver`, instead of writing into a stack frame that is gone.
-    QObject receiver;
-    QObject::connect(window, &QQuickWindow::frameSwapped, &receiver, [&swapped] { swapped = true; });
-    runEventLoop(60000, [&] { return swapped; });
-    runEventLoop(2000, [] { return false; });
+    FrameSteps::settle(window, 2000);
 }
 
 // A plan of `items` waypoints (the first a takeoff) on a grid 35 m apart around the centre, written
