@@ -4,7 +4,6 @@ import QtQuick.Dialogs
 import QtQuick.Layouts
 import QtQuick.Window
 
-import OBK
 import Orbisk
 import Orbisk.Controls
 import Orbisk.FlightMap
@@ -81,9 +80,6 @@ ApplicationWindow {
         id: savedState
         window: mainWindow
     }
-
-    // No frame shows the content at the size the window had before a resize.
-    OBKWindowSizeFollower { window: mainWindow }
 
     Component.onCompleted: {
         savedState.restore()

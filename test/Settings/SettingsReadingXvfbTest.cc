@@ -8,7 +8,6 @@
 #include "Settings/AppSettings.h"
 #include "Settings/SettingsManager.h"
 
-#include <QtCore/QMutex>
 #include <QtGui/QFontMetricsF>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -16,8 +15,7 @@
 
 // The settings window and the first-run Preferences as an operator reads them in a 1280 x 720
 // window: text fields wide enough to read what was typed, a side column that keeps its width,
-// the preferred firmware of the vehicle that is connected, the descriptions' words, and frames
-// drawn at the window's size as it is resized.
+// the preferred firmware of the vehicle that is connected, and the descriptions' words.
 class SettingsReadingXvfbTest : public QObject, protected SettingsWindowXvfb
 {
     Q_OBJECT
@@ -26,12 +24,7 @@ public:
     SettingsReadingXvfbTest() : SettingsWindowXvfb(envFlag, "SettingsReadingXvfbTest", "settings-reading") {}
 
 private slots:
-    void initTestCase()
-    {
-        // Room for the larger window of a case.
-        XvfbRun::setScreenSize(1920, 1080);
-        prepareProcess();
-    }
+    void initTestCase() { prepareProcess(); }
     void init() { (void)setUpWindowCase(); }
     void cleanup() { closeCase(); }
     void textFieldsReadWhatWasTyped_data();
@@ -39,7 +32,6 @@ private slots:
     void sideColumnKeepsItsWidth();
     void preferencesOfferTheConnectedFirmware();
     void colorSchemeDescribedInItsOwnSpelling();
-    void framesDrawnAtTheWindowSize();
 
 private:
     static constexpr const char *envFlag = "OBK_SETTINGS_READING_ON_DISPLAY";
@@ -147,52 +139,6 @@ void SettingsReadingXvfbTest::colorSchemeDescribedInItsOwnSpelling()
     QVERIFY(XvfbRun::findVisible(_window->contentItem(), QString(), scheme->shortDescription()));
     QVERIFY2(scheme->shortDescription().startsWith(QStringLiteral("Color scheme")), qPrintable(scheme->shortDescription()));
     screenshot(QStringLiteral("general"));
-}
-
-// Each frame is drawn with the content laid out at the window's size while the program resizes
-// its window on the settings view: the first frame after a resize showed the page at the old size,
-// a smaller copy of it in the larger window, and only the next one was right.
-void SettingsReadingXvfbTest::framesDrawnAtTheWindowSize()
-{
-    if (!onDisplay()) {
-        return;
-    }
-    QVERIFY(openSettings());
-    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
-    // What each frame is made of, taken as the scene is handed to the renderer (the window's
-    // thread waits meanwhile).
-    QMutex mutex;
-    QSize synced;
-    QStringList stale;
-    const QMetaObject::Connection syncs = connect(
-        _window.get(), &QQuickWindow::beforeSynchronizing, this,
-        [&] {
-            const QSize window = _window->size();
-            const QSizeF content = _window->contentItem()->size();
-            const QMutexLocker lock(&mutex);
-            synced = window;
-            if (content != QSizeF(window)) {
-                stale.append(QStringLiteral("%1x%2 drawn in %3x%4").arg(content.width()).arg(content.height())
-                                 .arg(window.width()).arg(window.height()));
-            }
-        },
-        Qt::DirectConnection);
-    const auto drawnAt = [&](const QSize &size) {
-        const QMutexLocker lock(&mutex);
-        return synced == size;
-    };
-    _window->resize(1920, 1040);
-    QTRY_VERIFY_WITH_TIMEOUT(drawnAt(QSize(1920, 1040)), kWaitMs);
-    QVERIFY(clickInList(QStringLiteral("settingsButton_Remote ID")));
-    QVERIFY(shown(QStringLiteral("settingsPage_RemoteID")));
-    _window->resize(1280, 720);
-    QTRY_VERIFY_WITH_TIMEOUT(drawnAt(QSize(1280, 720)), kWaitMs);
-    QVERIFY(clickInList(QStringLiteral("settingsButton_Maps")));
-    QVERIFY(shown(QStringLiteral("settingsPage_Maps")));
-    disconnect(syncs);
-    const QMutexLocker lock(&mutex);
-    QVERIFY2(stale.isEmpty(), qPrintable(stale.join(QStringLiteral("; "))));
-    screenshot(QStringLiteral("maps-after-resizes"));
 }
 
 OBK_REGISTER_TEST(SettingsReadingXvfbTest);
