@@ -717,6 +717,7 @@ void PlanMapLayer::_addTriangle(const QPointF &a, const QPointF &b, const QPoint
 
 void PlanMapLayer::updatePolish()
 {
+    const std::lock_guard<std::mutex> lock(_frameMutex);
     if (_markersStale) {
         _markersStale = false;
         _rebuildMarkers();
@@ -889,6 +890,7 @@ void planMapLayerChunks(QSGNode *group, int count, const std::function<QSGGeomet
 
 QSGNode *PlanMapLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
 {
+    const std::lock_guard<std::mutex> lock(_frameMutex);
     auto *node = static_cast<PlanMapLayerNode *>(oldNode);
     if (!node) {
         node = new PlanMapLayerNode;

@@ -10,6 +10,7 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QSGGeometry>
 
+#include <mutex>
 #include <vector>
 
 class QmlObjectListModel;
@@ -217,6 +218,9 @@ private:
     };
     std::vector<LineVertex> _lineVertices;
     std::vector<ImageVertex> _imageVertices;
+    // The GUI thread is blocked while the render thread copies the frame, but only through Qt's
+    // own lock, which the race checker cannot see: this one shows it the order.
+    std::mutex _frameMutex;
     std::vector<QPointer<QObject>> _connectedItems;
     std::vector<QPointer<QObject>> _connectedSegments;
     int _pressedSequence = -1;

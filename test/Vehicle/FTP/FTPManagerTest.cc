@@ -439,6 +439,8 @@ void FTPManagerTest::uploadInChunks()
         }
     }
     QCOMPARE(writes, (QList<QPair<int, int>>{{0, 239}, {239, 239}, {478, 22}}));
+    // The session's end goes out as the upload is told complete: the peer may log it a moment later.
+    QVERIFY(peerSaw(2));
     QCOMPARE(requests().last().value("opcode").toInt(), 2);
     QFile remote(QDir(_fixture->remote.path()).filePath(QStringLiteral("up.bin")));
     QVERIFY(remote.open(QFile::ReadOnly));
