@@ -136,6 +136,7 @@ void TerrainProfileMarkers::refresh()
 
 void TerrainProfileMarkers::updatePolish()
 {
+    const std::lock_guard<std::mutex> lock(_paintMutex);
     if (_relayoutPending && !_held) {
         _relayoutPending = false;
         _relayout();
@@ -214,6 +215,7 @@ void TerrainProfileMarkers::_cull()
 void TerrainProfileMarkers::_currentChanged()
 {
     const int current = _missionController ? _missionController->currentPlanViewSeqNum() : -1;
+    const std::lock_guard<std::mutex> lock(_paintMutex);
     if (current != _current) {
         _current = current;
         _cull();
@@ -245,6 +247,7 @@ int TerrainProfileMarkers::sequenceNumberAt(const QPointF &point) const
 
 void TerrainProfileMarkers::paint(QPainter *painter)
 {
+    const std::lock_guard<std::mutex> lock(_paintMutex);
     painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     painter->setFont(_font);
     const QSizeF size(_markerSize, _markerSize);

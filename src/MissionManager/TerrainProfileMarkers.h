@@ -7,6 +7,8 @@
 #include <QtGui/QFont>
 #include <QtQuick/QQuickPaintedItem>
 
+#include <mutex>
+
 class MissionController;
 
 Q_MOC_INCLUDE("MissionManager/MissionController.h")
@@ -122,4 +124,7 @@ private:
     QList<Marker> _markers;
     // Indices into _markers of those drawn.
     QList<qsizetype> _drawn;
+    // The render thread paints while the GUI thread is blocked, but only through Qt's own lock,
+    // which the race checker cannot see: this one shows it the order.
+    std::mutex _paintMutex;
 };
