@@ -13,7 +13,6 @@
 
 #include "mavlink_enums.h"
 
-#include <QtCore/QElapsedTimer>
 #include <QtPositioning/QGeoCoordinate>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -191,11 +190,10 @@ void FlyViewMissionSitlXvfbTest::copterFliesTheDrawnRoute()
         }
         return false;
     }, kWaitMs), qPrintable(vehicle->property("formattedMessages").toString().left(1500)));
-    QElapsedTimer sinceRefusal;
-    sinceRefusal.start();
     QVERIFY(inRealTime([&] { return !shownMessages().isEmpty(); }, kWaitMs));
-    // At once: the whole arming wait is 1.5 s.
-    QVERIFY2(sinceRefusal.elapsed() < 1000, qPrintable(QStringLiteral("told %1 ms after the refusal").arg(sinceRefusal.elapsed())));
+    // The vehicle's reason in the message shows that its refusal ended the wait (a wait that runs
+    // out says only "failed to arm"); how soon is timed on the program's clock in
+    // FirmwarePluginTest::armRefusalToldAtOnce, not here, where a busy machine would move it.
     QCOMPARE(shownMessages(), QStringList{QStringLiteral("Unable to start mission: Vehicle refused to arm: ") + refusal});
     QVERIFY(!find(QStringLiteral("flyViewGuidedBar"))->isVisible());
     QVERIFY(!vehicle->armed());
