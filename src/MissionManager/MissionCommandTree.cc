@@ -12,31 +12,38 @@
 #include <QtCore/QMutex>
 #include <QtQml/QQmlEngine>
 
+#include <atomic>
+
 OBK_LOGGING_CATEGORY(MissionCommandTreeLog, "Plan.MissionCommandTree")
 
 namespace {
 
 QMutex s_treeMutex;
-MissionCommandTree *s_tree = nullptr;
+// Read without the lock once made: the flight status and the map ask for it per item.
+std::atomic<MissionCommandTree *> s_tree {nullptr};
 
 void deleteTree()
 {
     QMutexLocker locker(&s_treeMutex);
-    delete s_tree;
-    s_tree = nullptr;
+    delete s_tree.exchange(nullptr);
 }
 
 } // namespace
 
 MissionCommandTree *MissionCommandTree::instance()
 {
+    if (MissionCommandTree *tree = s_tree.load(std::memory_order_acquire)) {
+        return tree;
+    }
     QMutexLocker locker(&s_treeMutex);
-    if (!s_tree) {
-        s_tree = new MissionCommandTree;
+    MissionCommandTree *tree = s_tree.load(std::memory_order_relaxed);
+    if (!tree) {
+        tree = new MissionCommandTree;
+        s_tree.store(tree, std::memory_order_release);
         // The tree ends with the application object.
         qAddPostRoutine(&deleteTree);
     }
-    return s_tree;
+    return tree;
 }
 
 MissionCommandTree::MissionCommandTree()

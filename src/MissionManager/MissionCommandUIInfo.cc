@@ -9,6 +9,7 @@
 #include <QtCore/QJsonValue>
 
 #include <cmath>
+#include <utility>
 #include <limits>
 
 OBK_LOGGING_CATEGORY(MissionCommandsLog, "Plan.MissionCommands")
@@ -116,6 +117,7 @@ MissionCommandUIInfo::MissionCommandUIInfo(QObject *parent)
 MissionCommandUIInfo::MissionCommandUIInfo(const MissionCommandUIInfo &other)
     : QObject(nullptr)
     , _command(other._command)
+    , _flags(other._flags)
     , _infoMap(other._infoMap)
     , _paramRemoveList(other._paramRemoveList)
 {
@@ -127,6 +129,25 @@ MissionCommandUIInfo::MissionCommandUIInfo(const MissionCommandUIInfo &other)
 bool MissionCommandUIInfo::_infoBool(const QString &key) const
 {
     return _infoMap.value(key, false).toBool();
+}
+
+namespace {
+enum Flag { FriendlyEdit, StandaloneCoordinate, SpecifiesCoordinate, SpecifiesAltitudeOnly, IsLand, IsTakeoff, IsLoiter };
+} // namespace
+
+void MissionCommandUIInfo::_readFlags()
+{
+    const std::pair<Flag, QString> keys[] = {
+        {FriendlyEdit, kFriendlyEditKey},   {StandaloneCoordinate, kStandaloneCoordinateKey},
+        {SpecifiesCoordinate, kSpecifiesCoordinateKey}, {SpecifiesAltitudeOnly, kSpecifiesAltitudeOnlyKey},
+        {IsLand, kIsLandCommandKey},        {IsTakeoff, kIsTakeoffCommandKey},
+        {IsLoiter, kIsLoiterCommandKey}};
+    _flags = 0;
+    for (const auto &[bit, key] : keys) {
+        if (_infoBool(key)) {
+            _flags |= quint8(1U << bit);
+        }
+    }
 }
 
 QString MissionCommandUIInfo::_infoString(const QString &key) const
@@ -146,7 +167,7 @@ QString MissionCommandUIInfo::description() const
 
 bool MissionCommandUIInfo::friendlyEdit() const
 {
-    return _infoBool(kFriendlyEditKey);
+    return _flag(FriendlyEdit);
 }
 
 QString MissionCommandUIInfo::friendlyName() const
@@ -161,32 +182,32 @@ QString MissionCommandUIInfo::rawName() const
 
 bool MissionCommandUIInfo::isStandaloneCoordinate() const
 {
-    return _infoBool(kStandaloneCoordinateKey);
+    return _flag(StandaloneCoordinate);
 }
 
 bool MissionCommandUIInfo::specifiesCoordinate() const
 {
-    return _infoBool(kSpecifiesCoordinateKey);
+    return _flag(SpecifiesCoordinate);
 }
 
 bool MissionCommandUIInfo::specifiesAltitudeOnly() const
 {
-    return _infoBool(kSpecifiesAltitudeOnlyKey);
+    return _flag(SpecifiesAltitudeOnly);
 }
 
 bool MissionCommandUIInfo::isLandCommand() const
 {
-    return _infoBool(kIsLandCommandKey);
+    return _flag(IsLand);
 }
 
 bool MissionCommandUIInfo::isTakeoffCommand() const
 {
-    return _infoBool(kIsTakeoffCommandKey);
+    return _flag(IsTakeoff);
 }
 
 bool MissionCommandUIInfo::isLoiterCommand() const
 {
-    return _infoBool(kIsLoiterCommandKey);
+    return _flag(IsLoiter);
 }
 
 MissionCmdParamInfo *MissionCommandUIInfo::paramInfo(int index, bool &shown) const
@@ -211,12 +232,14 @@ void MissionCommandUIInfo::applyOverride(const MissionCommandUIInfo *overrideInf
         _paramRemoveList.removeOne(it.key());
         _paramInfoMap.insert(it.key(), it.value());
     }
+    _readFlags();
 }
 
 bool MissionCommandUIInfo::loadJsonInfo(const QJsonObject &jsonObject, bool fullObject, QString &errorString)
 {
     QString internalError;
     const auto fail = [&](const QString &message) {
+        _readFlags();
         errorString = QStringLiteral("%1 %2").arg(_infoString(kRawNameKey), message);
         return false;
     };
@@ -360,5 +383,6 @@ bool MissionCommandUIInfo::loadJsonInfo(const QJsonObject &jsonObject, bool full
         _paramInfoMap.insert(param, paramInfo);
     }
 
+    _readFlags();
     return true;
 }

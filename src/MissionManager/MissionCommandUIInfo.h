@@ -61,8 +61,13 @@ public:
 private:
     bool _infoBool(const QString &key) const;
     QString _infoString(const QString &key) const;
+    // The yes/no answers kept apart from the info map: the flight status and the map ask them of
+    // every item of a plan on each step of a dragged waypoint.
+    void _readFlags();
+    bool _flag(int bit) const { return (_flags >> bit) & 1U; }
 
     int _command = 0;
+    quint8 _flags = 0;
     QMap<QString, QVariant> _infoMap;
     QMap<int, MissionCmdParamInfo *> _paramInfoMap;
     QList<int> _paramRemoveList;
