@@ -2017,12 +2017,34 @@ void widen(double &minimum, double &maximum, double value)
     minimum = std::isnan(minimum) ? value : std::min(minimum, value);
     maximum = std::isnan(maximum) ? value : std::max(maximum, value);
 }
+
+// The two numbers an item's entry or exit is made of: a simple item's own parameters, read
+// without making a coordinate (its coordinate is made of them alone).
+void placeOf(VisualMissionItem *item, SimpleMissionItem *simple, bool entry, double &latitude, double &longitude)
+{
+    if (simple) {
+        latitude = simple->missionItem().param5();
+        longitude = simple->missionItem().param6();
+        return;
+    }
+    const QGeoCoordinate coordinate = entry ? item->entryCoordinate() : item->exitCoordinate();
+    latitude = coordinate.latitude();
+    longitude = coordinate.longitude();
+}
+
+// A coordinate item of the pass, with the altitude it enters at, read once.
+struct CoordinateRow
+{
+    VisualMissionItem *item;
+    double entryAltitude;
+};
 } // namespace
 
 void MissionController::_computeFlightStatus(MissionFlightStatusRecord &record)
 {
     VisualMissionItem *home = _settingsItem;
     const bool homeValid = home->coordinate().isValid();
+    const QGeoCoordinate homeExit = home->exitCoordinate();
     home->setAltDifference(0);
     home->setAzimuth(0);
     home->setDistance(0);
@@ -2036,27 +2058,56 @@ void MissionController::_computeFlightStatus(MissionFlightStatusRecord &record)
     const bool gimbalOnlyWhenSet = planViewFlag(&PlanViewSettings::showGimbalOnlyWhenSet);
     VisualMissionItem *last = home;
     bool lastIsLand = home->isLandCommand();
+    // Where the last coordinate item is left, and at what altitude.
+    double lastLatitude = homeExit.latitude();
+    double lastLongitude = homeExit.longitude();
+    double lastExitAltitude = home->amslExitAlt();
     // The items with a coordinate, for the altitude pass below: each getter reads the item's
     // command fact again, so the first pass's answers are kept rather than asked for twice.
-    QVarLengthArray<VisualMissionItem *, 512> coordinateItems;
+    QVarLengthArray<CoordinateRow, 512> coordinateItems;
     double totalHorizontal = 0;
     bool firstCoordinateItem = true;
     bool linkStartToHome = false;
     bool afterLand = false;
     bool rtlSeen = false;
 
+    const int rows = _visualItems->count();
+    _legMemo.resize(size_t(rows));
+    // The leg from the last coordinate item to `item` at `row`, worked out again only when either
+    // end has moved since the last pass.
+    const auto legTo = [&](int row, VisualMissionItem *item, double latitude, double longitude) -> LegMemo & {
+        LegMemo &leg = _legMemo[size_t(row)];
+        if (leg.toLatitude != latitude || leg.toLongitude != longitude) {
+            leg.toLatitude = latitude;
+            leg.toLongitude = longitude;
+            leg.fromLatitude = std::numeric_limits<double>::quiet_NaN();
+            leg.homeLatitude = std::numeric_limits<double>::quiet_NaN();
+        }
+        if (leg.fromLatitude != lastLatitude || leg.fromLongitude != lastLongitude) {
+            const QGeoCoordinate from = last->exitCoordinate();
+            const QGeoCoordinate to = item->entryCoordinate();
+            leg.fromLatitude = lastLatitude;
+            leg.fromLongitude = lastLongitude;
+            leg.distance = from.distanceTo(to);
+            leg.azimuth = from.azimuthTo(to);
+        }
+        return leg;
+    };
+
     // This runs for every step of a dragged waypoint, over every item: the list holds visual
     // items only, and a simple item is a SimpleMissionItem, so plain casts do. get() would also
     // hand each object to QML's ownership rules, a locked call per item.
-    for (int row = 0; row < _visualItems->count(); ++row) {
+    for (int row = 0; row < rows; ++row) {
         auto *item = static_cast<VisualMissionItem *>(_visualItems->objectAt(row));
         auto *simple = item->isSimpleItem() ? static_cast<SimpleMissionItem *>(item) : nullptr;
         auto *complex = item->isSimpleItem() ? nullptr : qobject_cast<ComplexMissionItem *>(item);
         const int command = simple ? simple->command() : -1;
         const bool specifiesCoordinate = item->specifiesCoordinate();
         const bool isLand = item->isLandCommand();
+        double entryAltitude = std::numeric_limits<double>::quiet_NaN();
         if (specifiesCoordinate) {
-            coordinateItems.append(item);
+            entryAltitude = item->amslEntryAlt();
+            coordinateItems.append({item, entryAltitude});
         }
         if (command == MAV_CMD_NAV_RETURN_TO_LAUNCH) {
             rtlSeen = true;
@@ -2100,28 +2151,29 @@ void MissionController::_computeFlightStatus(MissionFlightStatusRecord &record)
             }
             if (specifiesCoordinate) {
                 if (simple) {
-                    widen(_workingMinAMSL, _workingMaxAMSL, item->amslEntryAlt());
+                    widen(_workingMinAMSL, _workingMaxAMSL, entryAltitude);
                 } else if (complex) {
                     widen(_workingMinAMSL, _workingMaxAMSL, complex->minAMSLAltitude());
                     widen(_workingMinAMSL, _workingMaxAMSL, complex->maxAMSLAltitude());
                 }
                 if (!item->isStandaloneCoordinate()) {
                     firstCoordinateItem = false;
+                    double latitude = 0;
+                    double longitude = 0;
+                    placeOf(item, simple, true, latitude, longitude);
                     if (simple) {
                         const double specifiedYaw = simple->specifiedVehicleYaw();
                         if (std::isnan(specifiedYaw)) {
-                            if (item != last) {
-                                record.vehicleYaw = last->exitCoordinate().azimuthTo(QGeoCoordinate(
-                                    simple->missionItem().param5(), simple->missionItem().param6()));
-                            }
+                            // Towards the item's own parameters: its entry, as the leg's azimuth.
+                            record.vehicleYaw = legTo(row, item, latitude, longitude).azimuth;
                         } else {
                             record.vehicleYaw = specifiedYaw;
                         }
                         item->setMissionVehicleYaw(record.vehicleYaw);
                     }
                     if (last != home || linkStartToHome) {
-                        const double distance = last->exitCoordinate().distanceTo(item->entryCoordinate());
-                        const double azimuth = last->exitCoordinate().azimuthTo(item->entryCoordinate());
+                        LegMemo &leg = legTo(row, item, latitude, longitude);
+                        const double distance = leg.distance;
                         if (!lastIsLand) {
                             itemDistance = distance;
                             totalHorizontal += distance;
@@ -2130,11 +2182,15 @@ void MissionController::_computeFlightStatus(MissionFlightStatusRecord &record)
                                                distance / record.cruiseSpeed, 0, distance, item->sequenceNumber());
                             }
                         }
-                        item->setAltDifference(item->amslEntryAlt() - last->amslExitAlt());
-                        itemAzimuth = azimuth;
+                        item->setAltDifference(entryAltitude - lastExitAltitude);
+                        itemAzimuth = leg.azimuth;
                         itemDistanceFromStart = totalHorizontal;
-                        record.maxTelemetry =
-                            std::max(record.maxTelemetry, home->exitCoordinate().distanceTo(item->entryCoordinate()));
+                        if (leg.homeLatitude != homeExit.latitude() || leg.homeLongitude != homeExit.longitude()) {
+                            leg.homeLatitude = homeExit.latitude();
+                            leg.homeLongitude = homeExit.longitude();
+                            leg.homeDistance = homeExit.distanceTo(item->entryCoordinate());
+                        }
+                        record.maxTelemetry = std::max(record.maxTelemetry, leg.homeDistance);
                     }
                     if (complex) {
                         const double distance = complex->complexDistance();
@@ -2148,6 +2204,8 @@ void MissionController::_computeFlightStatus(MissionFlightStatusRecord &record)
                     }
                     last = item;
                     lastIsLand = isLand;
+                    placeOf(item, simple, false, lastLatitude, lastLongitude);
+                    lastExitAltitude = simple ? entryAltitude : item->amslExitAlt();
                 }
             }
         }
@@ -2187,7 +2245,7 @@ void MissionController::_computeFlightStatus(MissionFlightStatusRecord &record)
     last->setMissionVehicleYaw(record.vehicleYaw);
 
     if (rtlSeen && last != home && homeValid) {
-        const double distance = home->exitCoordinate().distanceTo(last->entryCoordinate());
+        const double distance = homeExit.distanceTo(last->entryCoordinate());
         if (!afterLand) {
             // A rover or boat keeps to the ground or the water: its items' altitudes take no time to lose.
             const double descent = _vehicleClass() == OBKMAVLink::VehicleClassRoverBoat
@@ -2207,16 +2265,17 @@ void MissionController::_computeFlightStatus(MissionFlightStatusRecord &record)
     }
 
     const double span = _workingMaxAMSL - _workingMinAMSL;
-    for (VisualMissionItem *item : std::as_const(coordinateItems)) {
+    for (const CoordinateRow &row : std::as_const(coordinateItems)) {
+        VisualMissionItem *item = row.item;
         if (span != 0 && !std::isnan(span)) {
-            item->setAltPercent((item->amslEntryAlt() - _workingMinAMSL) / span);
+            item->setAltPercent((row.entryAltitude - _workingMinAMSL) / span);
             const double terrain = item->terrainAltitude();
             if (std::isnan(terrain)) {
                 item->setTerrainPercent(std::numeric_limits<double>::quiet_NaN());
                 item->setTerrainCollision(false);
             } else {
                 item->setTerrainPercent((terrain - _workingMinAMSL) / span);
-                item->setTerrainCollision(item->amslEntryAlt() < terrain);
+                item->setTerrainCollision(row.entryAltitude < terrain);
             }
         } else {
             item->setAltPercent(0);

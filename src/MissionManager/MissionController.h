@@ -13,6 +13,7 @@
 #include <QtPositioning/QGeoCoordinate>
 
 #include <limits>
+#include <vector>
 
 class ComplexMissionItem;
 class FlightPathSegment;
@@ -346,6 +347,23 @@ private:
     MissionFlightStatusRecord _workingFlightStatus;
     double _workingMinAMSL = std::numeric_limits<double>::quiet_NaN();
     double _workingMaxAMSL = std::numeric_limits<double>::quiet_NaN();
+    // Compares a pass from the kept legs with one that keeps nothing.
+    friend class MissionFlightStatusTest;
+    // Each row's leg as the last flight status pass worked it out, with the places it was worked
+    // out from: a dragged waypoint changes two legs, and the pass runs on every step of the drag.
+    struct LegMemo
+    {
+        double fromLatitude = std::numeric_limits<double>::quiet_NaN();
+        double fromLongitude = std::numeric_limits<double>::quiet_NaN();
+        double toLatitude = std::numeric_limits<double>::quiet_NaN();
+        double toLongitude = std::numeric_limits<double>::quiet_NaN();
+        double distance = 0;
+        double azimuth = 0;
+        double homeLatitude = std::numeric_limits<double>::quiet_NaN();
+        double homeLongitude = std::numeric_limits<double>::quiet_NaN();
+        double homeDistance = 0;
+    };
+    std::vector<LegMemo> _legMemo;
     double _progressPct = 0;
     int _currentPlanViewSeqNum = -1;
     int _currentPlanViewVIIndex = -1;
