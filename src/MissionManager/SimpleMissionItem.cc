@@ -231,7 +231,20 @@ void SimpleMissionItem::_initRawFactMetaData()
 
 MissionCommandUIInfo *SimpleMissionItem::_uiInfo(int command) const
 {
-    return MissionCommandTree::instance()->getUIInfo(_controllerVehicle, _previousVTOLMode, command);
+    // The tree's entries live as long as the tree, and its answer follows from these alone.
+    const int firmwareType = _controllerVehicle ? _controllerVehicle->firmwareType() : -1;
+    const int vehicleType = _controllerVehicle ? _controllerVehicle->vehicleType() : -1;
+    UIInfoLookup &last = _uiInfoLookup;
+    if (last.command != command || last.vtolMode != _previousVTOLMode || last.vehicle != _controllerVehicle
+        || last.firmwareType != firmwareType || last.vehicleType != vehicleType) {
+        last.info = MissionCommandTree::instance()->getUIInfo(_controllerVehicle, _previousVTOLMode, command);
+        last.vehicle = _controllerVehicle;
+        last.command = command;
+        last.vtolMode = _previousVTOLMode;
+        last.firmwareType = firmwareType;
+        last.vehicleType = vehicleType;
+    }
+    return last.info;
 }
 
 MissionCommandUIInfo *SimpleMissionItem::_uiInfo() const

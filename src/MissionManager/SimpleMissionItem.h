@@ -205,6 +205,18 @@ private:
     bool _settingCoordinate = false;
     bool _signalsConnected = false;
     QGeoCoordinate _mapCenterHint;
+    // The command's entry of the command tree as last looked up, with what it was looked up for:
+    // the flight status and the plan map ask for it of every item on each step of a dragged waypoint.
+    struct UIInfoLookup
+    {
+        const void *vehicle = nullptr;
+        MissionCommandUIInfo *info = nullptr;
+        int command = -1;
+        int vtolMode = -1;
+        int firmwareType = -1;
+        int vehicleType = -1;
+    };
+    mutable UIInfoLookup _uiInfoLookup;
     mutable SpeedSection *_speedSection = nullptr;
     mutable CameraSection *_cameraSection = nullptr;
     // Whether the sections as last rebuilt are offered: fixed then, like the sections' own flag.

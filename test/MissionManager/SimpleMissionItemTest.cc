@@ -69,6 +69,7 @@ private slots:
     void friendlyEditForbidden_data();
     void friendlyEditForbidden();
     void rebuildKeepsItemClean();
+    void editorFollowsVtolMode();
     void flightStatusFillsSections();
     void editorsShareCommandMetaData();
     void newAltitude_data();
@@ -595,6 +596,36 @@ void SimpleMissionItemTest::rebuildKeepsItemClean()
                 + item.nanFactsAdvanced()->count() + item.comboboxFacts()->count()
                 + item.comboboxFactsAdvanced()->count()
             > 0);
+}
+
+// A VTOL's waypoint offers the fields of the flight it is reached in, each time that changes.
+void SimpleMissionItemTest::editorFollowsVtolMode()
+{
+    PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE_VTOL_TAILSITTER_QUADROTOR);
+    SimpleMissionItem item(&plan, false, false);
+    item.setCoordinate(kFlatGround);
+    const auto shown = [&item] {
+        QStringList names;
+        for (QmlObjectListModel *list : {item.textFieldFacts(), item.textFieldFactsAdvanced(), item.nanFacts(),
+                                         item.nanFactsAdvanced(), item.comboboxFacts(), item.comboboxFactsAdvanced()}) {
+            for (int row = 0; row < list->count(); ++row) {
+                names.append(list->value<Fact *>(row)->name());
+            }
+        }
+        return names;
+    };
+    // 2: multirotor flight, 1: fixed-wing flight.
+    item.setPreviousVTOLMode(2);
+    const QStringList hover = shown();
+    item.setPreviousVTOLMode(1);
+    const QStringList forward = shown();
+    item.setPreviousVTOLMode(2);
+    QCOMPARE(shown(), hover);
+    // Forward flight offers no hold time and no yaw: two fields fewer, the rest as in a hover.
+    QCOMPARE(forward.count(), hover.count() - 2);
+    for (const QString &name : forward) {
+        QVERIFY2(hover.contains(name), qPrintable(name));
+    }
 }
 
 // Items of one command label their editors' facts from one metadata object, not a copy each;
