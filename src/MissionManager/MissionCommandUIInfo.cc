@@ -9,8 +9,8 @@
 #include <QtCore/QJsonValue>
 
 #include <cmath>
-#include <utility>
 #include <limits>
+#include <utility>
 
 OBK_LOGGING_CATEGORY(MissionCommandsLog, "Plan.MissionCommands")
 

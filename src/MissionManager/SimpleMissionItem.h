@@ -209,7 +209,7 @@ private:
     // the flight status and the plan map ask for it of every item on each step of a dragged waypoint.
     struct UIInfoLookup
     {
-        const void *vehicle = nullptr;
+        const Vehicle *vehicle = nullptr;
         MissionCommandUIInfo *info = nullptr;
         int command = -1;
         int vtolMode = -1;
