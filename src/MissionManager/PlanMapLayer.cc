@@ -9,6 +9,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QSet>
 #include <QtCore/QtMath>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QMouseEvent>
@@ -54,6 +55,22 @@ constexpr int kLayerVerticesPerNode = 65532;
 const QSGGeometry::AttributeSet &planMapLineAttributes()
 {
     return QSGGeometry::defaultAttributes_ColoredPoint2D();
+}
+
+// Where a picture of the atlas is, in the texture's coordinates.
+QRectF planMapLayerTextureRect(const QRect &rect, const QSizeF &atlas)
+{
+    return QRectF(rect.x() / atlas.width(), rect.y() / atlas.height(), rect.width() / atlas.width(), rect.height() / atlas.height());
+}
+
+// Marks one row's object of `all` to be remade at the next frame.
+template<typename T>
+void planMapLayerStale(std::vector<T> &all, std::vector<int> &rows, int row)
+{
+    if (row >= 0 && size_t(row) < all.size() && !all[size_t(row)].stale) {
+        all[size_t(row)].stale = true;
+        rows.push_back(row);
+    }
 }
 
 } // namespace
@@ -263,17 +280,19 @@ void PlanMapLayer::_connectItems()
             continue;
         }
         _connectedItems.emplace_back(item);
-        connect(item, &VisualMissionItem::coordinateChanged, this, &PlanMapLayer::_itemMoved);
-        connect(item, &VisualMissionItem::isCurrentItemChanged, this, &PlanMapLayer::_itemChanged);
-        connect(item, &VisualMissionItem::hasCurrentChildItemChanged, this, &PlanMapLayer::_itemChanged);
-        connect(item, &VisualMissionItem::abbreviationChanged, this, &PlanMapLayer::_itemChanged);
-        connect(item, &VisualMissionItem::sequenceNumberChanged, this, &PlanMapLayer::_itemChanged);
-        connect(item, &VisualMissionItem::lastSequenceNumberChanged, this, &PlanMapLayer::_itemChanged);
-        connect(item, &VisualMissionItem::specifiesCoordinateChanged, this, &PlanMapLayer::_itemChanged);
-        connect(item, &VisualMissionItem::missionGimbalYawChanged, this, &PlanMapLayer::_itemChanged);
-        connect(item, &VisualMissionItem::missionVehicleYawChanged, this, &PlanMapLayer::_itemChanged);
+        const auto moved = [this, i] { _itemMoved(i); };
+        const auto changed = [this, i] { _itemChanged(i); };
+        connect(item, &VisualMissionItem::coordinateChanged, this, moved);
+        connect(item, &VisualMissionItem::isCurrentItemChanged, this, changed);
+        connect(item, &VisualMissionItem::hasCurrentChildItemChanged, this, changed);
+        connect(item, &VisualMissionItem::abbreviationChanged, this, changed);
+        connect(item, &VisualMissionItem::sequenceNumberChanged, this, changed);
+        connect(item, &VisualMissionItem::lastSequenceNumberChanged, this, changed);
+        connect(item, &VisualMissionItem::specifiesCoordinateChanged, this, changed);
+        connect(item, &VisualMissionItem::missionGimbalYawChanged, this, changed);
+        connect(item, &VisualMissionItem::missionVehicleYawChanged, this, changed);
         if (auto *simple = qobject_cast<SimpleMissionItem *>(item)) {
-            connect(simple, &SimpleMissionItem::showLoiterRadiusChanged, this, &PlanMapLayer::_itemChanged);
+            connect(simple, &SimpleMissionItem::showLoiterRadiusChanged, this, changed);
         }
     }
 }
@@ -286,21 +305,28 @@ void PlanMapLayer::_connectSegments()
         }
     }
     _connectedSegments.clear();
+    _legRows.clear();
+    _arrowRows.clear();
     QSet<QObject *> seen;
     for (QmlObjectListModel *model : {_segments.data(), _arrows.data()}) {
         if (!model) {
             continue;
         }
+        QMultiHash<QObject *, int> &rows = model == _segments ? _legRows : _arrowRows;
         for (int i = 0; i < model->count(); ++i) {
             auto *segment = model->value<FlightPathSegment *>(i);
+            if (segment) {
+                rows.insert(segment, i);
+            }
             if (!segment || seen.contains(segment)) {
                 continue;
             }
             seen.insert(segment);
             _connectedSegments.emplace_back(segment);
-            connect(segment, &FlightPathSegment::coordinate1Changed, this, &PlanMapLayer::_segmentChanged);
-            connect(segment, &FlightPathSegment::coordinate2Changed, this, &PlanMapLayer::_segmentChanged);
-            connect(segment, &FlightPathSegment::terrainCollisionChanged, this, &PlanMapLayer::_segmentChanged);
+            const auto changed = [this, segment] { _segmentChanged(segment); };
+            connect(segment, &FlightPathSegment::coordinate1Changed, this, changed);
+            connect(segment, &FlightPathSegment::coordinate2Changed, this, changed);
+            connect(segment, &FlightPathSegment::terrainCollisionChanged, this, changed);
         }
     }
 }
@@ -334,18 +360,18 @@ void PlanMapLayer::_updateBulk()
     }
 }
 
-void PlanMapLayer::_itemMoved()
+void PlanMapLayer::_itemMoved(int row)
 {
     // The item being dragged has its own visual: nothing of the layer changes.
-    if (!_own.contains(sender())) {
-        _markersStale = true;
+    if (size_t(row) < _markers.size() && !_markers[size_t(row)].own) {
+        planMapLayerStale(_markers, _staleMarkers, row);
         _dirty();
     }
 }
 
-void PlanMapLayer::_itemChanged()
+void PlanMapLayer::_itemChanged(int row)
 {
-    _markersStale = true;
+    planMapLayerStale(_markers, _staleMarkers, row);
     _dirty();
 }
 
@@ -356,9 +382,14 @@ void PlanMapLayer::_segmentsReset()
     _dirty();
 }
 
-void PlanMapLayer::_segmentChanged()
+void PlanMapLayer::_segmentChanged(QObject *segment)
 {
-    _legsStale = _arrowsStale = true;
+    for (auto row = _legRows.constFind(segment); row != _legRows.cend() && row.key() == segment; ++row) {
+        planMapLayerStale(_legs, _staleLegs, *row);
+    }
+    for (auto row = _arrowRows.constFind(segment); row != _arrowRows.cend() && row.key() == segment; ++row) {
+        planMapLayerStale(_arrowList, _staleArrows, *row);
+    }
     _dirty();
 }
 
@@ -431,39 +462,74 @@ QPointF PlanMapLayer::_worldPoint(const QGeoCoordinate &coordinate)
     return {x * kLayerTileSize, y * kLayerTileSize};
 }
 
+PlanMapLayer::Marker PlanMapLayer::_markerOf(QObject *object)
+{
+    Marker marker;
+    auto *item = qobject_cast<VisualMissionItem *>(object);
+    if (!item) {
+        return marker;
+    }
+    if (_needsOwnVisual(item)) {
+        marker.own = true;
+        return marker;
+    }
+    const QGeoCoordinate coordinate = item->coordinate();
+    if (!item->specifiesCoordinate() || !coordinate.isValid()) {
+        return marker;
+    }
+    marker.world = _worldPoint(coordinate);
+    marker.layout = _layoutOf(_label(item));
+    // A round marker stays unturned; a wider one turns with the vehicle, as the indicators.
+    const double yaw = item->missionVehicleYaw();
+    marker.rotation = _layouts[size_t(marker.layout)].width > _markerSize && !std::isnan(yaw) ? yaw : 0;
+    marker.sequence = item->sequenceNumber();
+    return marker;
+}
+
 void PlanMapLayer::_rebuildMarkers()
 {
     _markers.clear();
-    QList<QObject *> own;
-    QSet<QObject *> ownSet;
+    _staleMarkers.clear();
     if (_items) {
         _markers.reserve(size_t(_items->count()));
         for (int i = 0; i < _items->count(); ++i) {
-            auto *item = _items->value<VisualMissionItem *>(i);
-            if (!item) {
-                continue;
-            }
-            if (_needsOwnVisual(item)) {
-                own.append(item);
-                ownSet.insert(item);
-                continue;
-            }
-            const QGeoCoordinate coordinate = item->coordinate();
-            if (!item->specifiesCoordinate() || !coordinate.isValid()) {
-                continue;
-            }
-            Marker marker;
-            marker.world = _worldPoint(coordinate);
-            marker.layout = _layoutOf(_label(item));
-            // A round marker stays unturned; a wider one turns with the vehicle, as the indicators.
-            const double yaw = item->missionVehicleYaw();
-            marker.rotation = _layouts[size_t(marker.layout)].width > _markerSize && !std::isnan(yaw) ? yaw : 0;
-            marker.sequence = item->sequenceNumber();
-            _markers.push_back(marker);
+            _markers.push_back(_markerOf(_items->objectAt(i)));
         }
     }
-    _own = ownSet;
+    _syncOwnFromMarkers();
+}
+
+void PlanMapLayer::_syncOwnFromMarkers()
+{
+    QList<QObject *> own;
+    for (size_t i = 0; i < _markers.size(); ++i) {
+        if (_markers[i].own) {
+            own.append(_items->objectAt(int(i)));
+        }
+    }
     _syncOwnItems(own);
+}
+
+void PlanMapLayer::_updateStale()
+{
+    bool ownChanged = false;
+    for (const int row : _staleMarkers) {
+        const bool wasOwn = _markers[size_t(row)].own;
+        _markers[size_t(row)] = _markerOf(_items ? _items->objectAt(row) : nullptr);
+        ownChanged |= _markers[size_t(row)].own != wasOwn;
+    }
+    _staleMarkers.clear();
+    if (ownChanged) {
+        _syncOwnFromMarkers();
+    }
+    for (const int row : _staleLegs) {
+        _legs[size_t(row)] = _legOf(_segments ? _segments->value<FlightPathSegment *>(row) : nullptr);
+    }
+    _staleLegs.clear();
+    for (const int row : _staleArrows) {
+        _arrowList[size_t(row)] = _arrowOf(_arrows ? _arrows->value<FlightPathSegment *>(row) : nullptr);
+    }
+    _staleArrows.clear();
 }
 
 void PlanMapLayer::_syncOwnItems(const QList<QObject *> &own)
@@ -484,51 +550,65 @@ void PlanMapLayer::_syncOwnItems(const QList<QObject *> &own)
     }
 }
 
+PlanMapLayer::Leg PlanMapLayer::_legOf(const FlightPathSegment *segment)
+{
+    Leg leg;
+    if (!segment || !segment->coordinate1().isValid() || !segment->coordinate2().isValid()) {
+        return leg;
+    }
+    const QGeoCoordinate from = segment->coordinate1();
+    const QGeoCoordinate to = segment->coordinate2();
+    leg.collision = segment->terrainCollision();
+    leg.world.push_back(_worldPoint(from));
+    const double distance = from.distanceTo(to);
+    const int pieces = std::max(1, int(std::ceil(distance / kLayerPieceLength)));
+    if (pieces > 1) {
+        const double azimuth = from.azimuthTo(to);
+        for (int piece = 1; piece < pieces; ++piece) {
+            leg.world.push_back(_worldPoint(from.atDistanceAndAzimuth(piece * distance / pieces, azimuth)));
+        }
+    }
+    leg.world.push_back(_worldPoint(to));
+    return leg;
+}
+
+PlanMapLayer::Arrow PlanMapLayer::_arrowOf(const FlightPathSegment *segment)
+{
+    Arrow arrow;
+    if (!segment || !segment->coordinate1().isValid() || !segment->coordinate2().isValid()) {
+        return arrow;
+    }
+    const QGeoCoordinate from = segment->coordinate1();
+    const QGeoCoordinate to = segment->coordinate2();
+    arrow.azimuth = from.azimuthTo(to);
+    arrow.world = _worldPoint(from.atDistanceAndAzimuth(from.distanceTo(to) / 2, arrow.azimuth));
+    arrow.valid = true;
+    return arrow;
+}
+
 void PlanMapLayer::_rebuildLegs()
 {
     _legs.clear();
+    _staleLegs.clear();
     if (!_segments) {
         return;
     }
     _legs.reserve(size_t(_segments->count()));
     for (int i = 0; i < _segments->count(); ++i) {
-        auto *segment = _segments->value<FlightPathSegment *>(i);
-        if (!segment || !segment->coordinate1().isValid() || !segment->coordinate2().isValid()) {
-            continue;
-        }
-        const QGeoCoordinate from = segment->coordinate1();
-        const QGeoCoordinate to = segment->coordinate2();
-        Leg leg;
-        leg.collision = segment->terrainCollision();
-        leg.world.push_back(_worldPoint(from));
-        const double distance = from.distanceTo(to);
-        const int pieces = std::max(1, int(std::ceil(distance / kLayerPieceLength)));
-        if (pieces > 1) {
-            const double azimuth = from.azimuthTo(to);
-            for (int piece = 1; piece < pieces; ++piece) {
-                leg.world.push_back(_worldPoint(from.atDistanceAndAzimuth(piece * distance / pieces, azimuth)));
-            }
-        }
-        leg.world.push_back(_worldPoint(to));
-        _legs.push_back(std::move(leg));
+        _legs.push_back(_legOf(_segments->value<FlightPathSegment *>(i)));
     }
 }
 
 void PlanMapLayer::_rebuildArrows()
 {
     _arrowList.clear();
+    _staleArrows.clear();
     if (!_arrows) {
         return;
     }
+    _arrowList.reserve(size_t(_arrows->count()));
     for (int i = 0; i < _arrows->count(); ++i) {
-        auto *segment = _arrows->value<FlightPathSegment *>(i);
-        if (!segment || !segment->coordinate1().isValid() || !segment->coordinate2().isValid()) {
-            continue;
-        }
-        const QGeoCoordinate from = segment->coordinate1();
-        const QGeoCoordinate to = segment->coordinate2();
-        const double azimuth = from.azimuthTo(to);
-        _arrowList.push_back({_worldPoint(from.atDistanceAndAzimuth(from.distanceTo(to) / 2, azimuth)), azimuth});
+        _arrowList.push_back(_arrowOf(_arrows->value<FlightPathSegment *>(i)));
     }
 }
 
@@ -683,8 +763,11 @@ int PlanMapLayer::markerAt(const QPointF &position) const
     }
     // The last drawn is on top.
     for (auto marker = _markers.crbegin(); marker != _markers.crend(); ++marker) {
+        if (marker->layout < 0) {
+            continue;
+        }
         const QPointF at = _toScreen(marker->world, centre, scale);
-        const qreal width = marker->layout >= 0 ? _layouts[size_t(marker->layout)].width : _markerSize;
+        const qreal width = _layouts[size_t(marker->layout)].width;
         if (QRectF(at.x() - width / 2, at.y() - _markerSize / 2, width, _markerSize).contains(position)) {
             return marker->sequence;
         }
@@ -730,6 +813,7 @@ void PlanMapLayer::updatePolish()
         _arrowsStale = false;
         _rebuildArrows();
     }
+    _updateStale();
     if (_atlasStale) {
         _rebuildAtlas();
     }
@@ -753,8 +837,11 @@ void PlanMapLayer::_frame()
 
         const QColor collision(Qt::red);
         for (const Leg &leg : _legs) {
-            std::vector<QPointF> points;
-            points.reserve(leg.world.size());
+            if (leg.world.empty()) {
+                continue;
+            }
+            std::vector<QPointF> &points = _screenPoints;
+            points.clear();
             for (const QPointF &world : leg.world) {
                 points.push_back(_toScreen(world, centre, scale));
             }
@@ -800,6 +887,9 @@ void PlanMapLayer::_frame()
         }
 
         for (const Arrow &arrow : _arrowList) {
+            if (!arrow.valid) {
+                continue;
+            }
             const QPointF at = _toScreen(arrow.world, centre, scale);
             if (!view.contains(at)) {
                 continue;
@@ -823,15 +913,15 @@ void PlanMapLayer::_frame()
 
         const qreal dpr = _atlasScale;
         const QSizeF atlasSize(_atlas.size());
-        const auto textureRect = [&](const QRect &rect) {
-            return QRectF(rect.x() / atlasSize.width(), rect.y() / atlasSize.height(), rect.width() / atlasSize.width(),
-                          rect.height() / atlasSize.height());
-        };
+        const auto textureRect = [&](const QRect &rect) { return planMapLayerTextureRect(rect, atlasSize); };
         const auto snap = [dpr](qreal v) { return std::round(v * dpr) / dpr; };
         const qreal glyphTop = -_glyphHeight / 2;
         for (const Marker &marker : _markers) {
+            if (marker.layout < 0) {
+                continue;
+            }
             const QPointF at = _toScreen(marker.world, centre, scale);
-            if (!view.contains(at) || marker.layout < 0) {
+            if (!view.contains(at)) {
                 continue;
             }
             const Layout &layout = _layouts[size_t(marker.layout)];
@@ -868,6 +958,42 @@ void PlanMapLayer::_frame()
     if (markersBefore != _drawnMarkers || legsBefore != _drawnLegs || arrowsBefore != _drawnArrows) {
         emit drawn();
     }
+}
+
+QStringList PlanMapLayer::frameDescription() const
+{
+    const std::lock_guard<std::mutex> lock(_frameMutex);
+    QStringList lines;
+    const auto point = [](float x, float y) { return QStringLiteral(" %1,%2").arg(x, 0, 'g', 9).arg(y, 0, 'g', 9); };
+    for (size_t i = 0; i + 2 < _lineVertices.size(); i += 3) {
+        QString line = QStringLiteral("triangle");
+        for (size_t k = i; k < i + 3; ++k) {
+            const LineVertex &v = _lineVertices[k];
+            line += point(v.x, v.y) + QStringLiteral(" rgba(%1,%2,%3,%4)").arg(v.r).arg(v.g).arg(v.b).arg(v.a);
+        }
+        lines.append(line);
+    }
+    // A picture by what it shows, not by where it is in the atlas: two layers' atlases may be
+    // packed apart.
+    const QSizeF atlasSize(_atlas.size());
+    for (size_t i = 0; i + 5 < _imageVertices.size(); i += 6) {
+        const ImageVertex &topLeft = _imageVertices[i];
+        const ImageVertex &bottomRight = _imageVertices[i + 2];
+        QString picture = QStringLiteral("(none)");
+        for (auto cell = _cells.cbegin(); cell != _cells.cend(); ++cell) {
+            const QRectF texture = planMapLayerTextureRect(cell->rect, atlasSize);
+            if (float(texture.left()) == topLeft.tx && float(texture.top()) == topLeft.ty
+                && float(texture.right()) == bottomRight.tx && float(texture.bottom()) == bottomRight.ty) {
+                picture = cell.key();
+            }
+        }
+        QString line = QStringLiteral("picture ") + picture;
+        for (const size_t k : {i, i + 1, i + 2, i + 5}) {
+            line += point(_imageVertices[k].x, _imageVertices[k].y);
+        }
+        lines.append(line);
+    }
+    return lines;
 }
 
 namespace {

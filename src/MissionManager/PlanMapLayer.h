@@ -2,7 +2,7 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
-#include <QtCore/QSet>
+#include <QtCore/QStringList>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
 #include <QtGui/QImage>
@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+class FlightPathSegment;
 class QmlObjectListModel;
 
 // A long plan's markers, legs and direction arrows drawn by one item on top of its map, culled
@@ -84,6 +85,9 @@ public:
     Q_INVOKABLE int markerAt(const QPointF &position) const;
     // The picture of one marker as the layer draws it, for comparing with the indicators.
     Q_INVOKABLE QImage markerPicture(const QString &label, qreal scale);
+    // What the last frame drew, a line a triangle or a picture (which of the atlas, and where),
+    // for comparing two layers' frames.
+    QStringList frameDescription() const;
 
     static void registerQmlType();
 
@@ -106,13 +110,15 @@ protected:
 
 private slots:
     void _itemsReset();
-    void _itemMoved();
-    void _itemChanged();
     void _segmentsReset();
-    void _segmentChanged();
     void _viewChanged();
 
 private:
+    // Told by the object itself, not through sender(), which walks all of the layer's thousands of
+    // connections.
+    void _itemMoved(int row);
+    void _itemChanged(int row);
+    void _segmentChanged(QObject *segment);
     // How a label is laid out, made once per label: the metrics are slow enough to hold a frame
     // of thousands of markers.
     struct Layout
@@ -125,22 +131,31 @@ private:
         QRect disc;
         std::vector<QRect> glyphs;
     };
+    // A marker, leg and arrow for each row of its model, kept between frames: a change of one
+    // object remakes its own only (a drag moves one item and its two legs of thousands).
     struct Marker
     {
         QPointF world;
+        // -1: not drawn here (no coordinate, or a visual of its own).
         int layout = -1;
         qreal rotation = 0;
         int sequence = -1;
+        bool own = false;
+        bool stale = false;
     };
     struct Leg
     {
+        // Empty: not drawn (an end unknown).
         std::vector<QPointF> world;
         bool collision = false;
+        bool stale = false;
     };
     struct Arrow
     {
         QPointF world;
         qreal azimuth = 0;
+        bool valid = false;
+        bool stale = false;
     };
     // A picture in the atlas: a marker's disc of one width, or one character of the labels.
     struct Cell
@@ -156,9 +171,14 @@ private:
     void _addTriangle(const QPointF &a, const QPointF &b, const QPointF &c, const QColor &color);
     bool _needsOwnVisual(QObject *item) const;
     QString _label(QObject *item) const;
+    Marker _markerOf(QObject *item);
+    static Leg _legOf(const FlightPathSegment *segment);
+    static Arrow _arrowOf(const FlightPathSegment *segment);
     void _rebuildMarkers();
     void _rebuildLegs();
     void _rebuildArrows();
+    void _updateStale();
+    void _syncOwnFromMarkers();
     void _rebuildAtlas();
     void _rebuildAtlasAt(qreal scale);
     void _syncOwnItems(const QList<QObject *> &own);
@@ -177,7 +197,6 @@ private:
     QPointer<QmlObjectListModel> _arrows;
     QmlObjectListModel *_ownItems = nullptr;
     QPointer<QObject> _map;
-    QSet<QObject *> _own;
     int _currentSequence = -1;
     int _bulkFrom = 0;
     bool _bulk = false;
@@ -189,9 +208,15 @@ private:
     qreal _lineWidth = 3;
     qreal _arrowSize = 16;
 
+    // All of them to be remade; else those of the rows listed.
     bool _markersStale = true;
     bool _legsStale = true;
     bool _arrowsStale = true;
+    std::vector<int> _staleMarkers;
+    std::vector<int> _staleLegs;
+    std::vector<int> _staleArrows;
+    QMultiHash<QObject *, int> _legRows;
+    QMultiHash<QObject *, int> _arrowRows;
     bool _atlasStale = true;
     std::vector<Marker> _markers;
     std::vector<Layout> _layouts;
@@ -218,9 +243,11 @@ private:
     };
     std::vector<LineVertex> _lineVertices;
     std::vector<ImageVertex> _imageVertices;
+    // A leg's points on the screen, kept for the next leg's.
+    std::vector<QPointF> _screenPoints;
     // The GUI thread is blocked while the render thread copies the frame, but only through Qt's
     // own lock, which the race checker cannot see: this one shows it the order.
-    std::mutex _frameMutex;
+    mutable std::mutex _frameMutex;
     std::vector<QPointer<QObject>> _connectedItems;
     std::vector<QPointer<QObject>> _connectedSegments;
     int _pressedSequence = -1;
