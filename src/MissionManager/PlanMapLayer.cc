@@ -36,6 +36,7 @@ constexpr double kLayerMaxLatitude = 85.05112878;
 constexpr double kLayerPieceLength = 50000.0;
 constexpr int kLayerAtlasWidth = 512;
 const QString kLayerSimpleVisual = QStringLiteral("SimpleItemMapVisual.qml");
+const QColor kLayerCollisionColor(Qt::red);
 
 // The nodes of the layer: legs and arrows in one batch of coloured triangles, markers in one
 // batch of pictures from the layer's own atlas.
@@ -252,6 +253,7 @@ void PlanMapLayer::_followMap(QQuickItem *map)
 
 void PlanMapLayer::_dirty()
 {
+    _frameStale = true;
     polish();
 }
 
@@ -365,14 +367,14 @@ void PlanMapLayer::_itemMoved(int row)
     // The item being dragged has its own visual: nothing of the layer changes.
     if (size_t(row) < _markers.size() && !_markers[size_t(row)].own) {
         planMapLayerStale(_markers, _staleMarkers, row);
-        _dirty();
+        polish();
     }
 }
 
 void PlanMapLayer::_itemChanged(int row)
 {
     planMapLayerStale(_markers, _staleMarkers, row);
-    _dirty();
+    polish();
 }
 
 void PlanMapLayer::_segmentsReset()
@@ -390,7 +392,7 @@ void PlanMapLayer::_segmentChanged(QObject *segment)
     for (auto row = _arrowRows.constFind(segment); row != _arrowRows.cend() && row.key() == segment; ++row) {
         planMapLayerStale(_arrowList, _staleArrows, *row);
     }
-    _dirty();
+    polish();
 }
 
 bool PlanMapLayer::_needsOwnVisual(QObject *object) const
@@ -518,6 +520,7 @@ void PlanMapLayer::_updateStale()
         _markers[size_t(row)] = _markerOf(_items ? _items->objectAt(row) : nullptr);
         ownChanged |= _markers[size_t(row)].own != wasOwn;
     }
+    _changedMarkers.insert(_changedMarkers.end(), _staleMarkers.cbegin(), _staleMarkers.cend());
     _staleMarkers.clear();
     if (ownChanged) {
         _syncOwnFromMarkers();
@@ -525,10 +528,12 @@ void PlanMapLayer::_updateStale()
     for (const int row : _staleLegs) {
         _legs[size_t(row)] = _legOf(_segments ? _segments->value<FlightPathSegment *>(row) : nullptr);
     }
+    _changedLegs.insert(_changedLegs.end(), _staleLegs.cbegin(), _staleLegs.cend());
     _staleLegs.clear();
     for (const int row : _staleArrows) {
         _arrowList[size_t(row)] = _arrowOf(_arrows ? _arrows->value<FlightPathSegment *>(row) : nullptr);
     }
+    _changedArrows.insert(_changedArrows.end(), _staleArrows.cbegin(), _staleArrows.cend());
     _staleArrows.clear();
 }
 
@@ -736,29 +741,30 @@ bool PlanMapLayer::_view(QPointF &centre, qreal &scale) const
     return true;
 }
 
-QPointF PlanMapLayer::_toScreen(const QPointF &world, const QPointF &centre, qreal scale) const
+QPointF PlanMapLayer::_toScreen(const QPointF &world, const FrameView &view)
 {
     // The copy of the world nearest the centre.
-    const double dx = world.x() - centre.x();
+    const double dx = world.x() - view.centre.x();
     const double x = world.x() - std::floor(dx / kLayerTileSize + 0.5) * kLayerTileSize;
-    return {(x - centre.x()) * scale + width() / 2.0, (world.y() - centre.y()) * scale + height() / 2.0};
+    return {(x - view.centre.x()) * view.scale + view.size.width() / 2.0,
+            (world.y() - view.centre.y()) * view.scale + view.size.height() / 2.0};
 }
 
 QPointF PlanMapLayer::project(const QGeoCoordinate &coordinate) const
 {
-    QPointF centre;
-    qreal scale = 1;
-    if (!coordinate.isValid() || !_view(centre, scale)) {
+    FrameView view;
+    view.size = QSizeF(width(), height());
+    if (!coordinate.isValid() || !_view(view.centre, view.scale)) {
         return {qQNaN(), qQNaN()};
     }
-    return _toScreen(_worldPoint(coordinate), centre, scale);
+    return _toScreen(_worldPoint(coordinate), view);
 }
 
 int PlanMapLayer::markerAt(const QPointF &position) const
 {
-    QPointF centre;
-    qreal scale = 1;
-    if (!isVisible() || !_view(centre, scale)) {
+    FrameView view;
+    view.size = QSizeF(width(), height());
+    if (!isVisible() || !_view(view.centre, view.scale)) {
         return -1;
     }
     // The last drawn is on top.
@@ -766,7 +772,7 @@ int PlanMapLayer::markerAt(const QPointF &position) const
         if (marker->layout < 0) {
             continue;
         }
-        const QPointF at = _toScreen(marker->world, centre, scale);
+        const QPointF at = _toScreen(marker->world, view);
         const qreal width = _layouts[size_t(marker->layout)].width;
         if (QRectF(at.x() - width / 2, at.y() - _markerSize / 2, width, _markerSize).contains(position)) {
             return marker->sequence;
@@ -801,163 +807,243 @@ void PlanMapLayer::_addTriangle(const QPointF &a, const QPointF &b, const QPoint
 void PlanMapLayer::updatePolish()
 {
     const std::lock_guard<std::mutex> lock(_frameMutex);
+    bool full = std::exchange(_frameStale, false);
     if (_markersStale) {
         _markersStale = false;
         _rebuildMarkers();
+        full = true;
     }
     if (_legsStale) {
         _legsStale = false;
         _rebuildLegs();
+        full = true;
     }
     if (_arrowsStale) {
         _arrowsStale = false;
         _rebuildArrows();
+        full = true;
     }
     _updateStale();
     if (_atlasStale) {
         _rebuildAtlas();
+        full = true;
     }
-    _frame();
+    const FrameView view = _currentView();
+    if (full || !(view == _frameView)) {
+        _frame(view);
+    } else {
+        _patchFrame();
+    }
     update();
 }
 
-void PlanMapLayer::_frame()
+PlanMapLayer::FrameView PlanMapLayer::_currentView() const
 {
+    FrameView view;
+    view.size = QSizeF(width(), height());
+    view.valid = _view(view.centre, view.scale) && width() > 0 && height() > 0;
+    const qreal margin = std::max({_markerSize * 4, _arrowSize, _lineWidth});
+    view.cull = QRectF(QPointF(0, 0), view.size).adjusted(-margin, -margin, margin, margin);
+    return view;
+}
+
+bool PlanMapLayer::FrameView::operator==(const FrameView &other) const
+{
+    return valid == other.valid && centre == other.centre && scale == other.scale && size == other.size;
+}
+
+void PlanMapLayer::_frame(const FrameView &view)
+{
+    _frameView = view;
     _lineVertices.clear();
     _imageVertices.clear();
+    _changedMarkers.clear();
+    _changedLegs.clear();
+    _changedArrows.clear();
     const int markersBefore = _drawnMarkers;
     const int legsBefore = _drawnLegs;
     const int arrowsBefore = _drawnArrows;
     _drawnMarkers = _drawnLegs = _drawnArrows = 0;
-    QPointF centre;
-    qreal scale = 1;
-    if (_view(centre, scale) && width() > 0 && height() > 0) {
-        const qreal margin = std::max({_markerSize * 4, _arrowSize, _lineWidth});
-        const QRectF view = QRectF(0, 0, width(), height()).adjusted(-margin, -margin, margin, margin);
-
-        const QColor collision(Qt::red);
-        for (const Leg &leg : _legs) {
-            if (leg.world.empty()) {
-                continue;
-            }
-            std::vector<QPointF> &points = _screenPoints;
-            points.clear();
-            for (const QPointF &world : leg.world) {
-                points.push_back(_toScreen(world, centre, scale));
-            }
-            // A leg whose ends fall on the world's two copies would join them: it goes the short way.
-            for (size_t i = 1; i < points.size(); ++i) {
-                const qreal world = kLayerTileSize * scale;
-                while (points[i].x() - points[i - 1].x() > world / 2) {
-                    points[i].rx() -= world;
-                }
-                while (points[i - 1].x() - points[i].x() > world / 2) {
-                    points[i].rx() += world;
-                }
-            }
-            qreal left = points.front().x();
-            qreal right = left;
-            qreal top = points.front().y();
-            qreal bottom = top;
-            for (const QPointF &p : points) {
-                left = std::min(left, p.x());
-                right = std::max(right, p.x());
-                top = std::min(top, p.y());
-                bottom = std::max(bottom, p.y());
-            }
-            if (right < view.left() || left > view.right() || bottom < view.top() || top > view.bottom()) {
-                continue;
-            }
-            ++_drawnLegs;
-            const QColor &color = leg.collision ? collision : _lineColor;
-            for (size_t i = 1; i < points.size(); ++i) {
-                const QPointF along = points[i] - points[i - 1];
-                const qreal length = std::hypot(along.x(), along.y());
-                if (length <= 0) {
-                    continue;
-                }
-                const QPointF normal(-along.y() / length * _lineWidth / 2, along.x() / length * _lineWidth / 2);
-                const QPointF a = points[i - 1] + normal;
-                const QPointF b = points[i] + normal;
-                const QPointF c = points[i] - normal;
-                const QPointF d = points[i - 1] - normal;
-                _addTriangle(a, b, c, color);
-                _addTriangle(a, c, d, color);
-            }
+    _legSpans.assign(_legs.size(), {});
+    _arrowSpans.assign(_arrowList.size(), {});
+    _markerSpans.assign(_markers.size(), {});
+    const auto each = [&](auto &vertices, auto &elements, std::vector<Span> &spans, int &drawn, auto make) {
+        for (size_t i = 0; i < elements.size(); ++i) {
+            Span &span = spans[i];
+            span.first = int(vertices.size());
+            span.drawn = view.valid && (this->*make)(elements[i], view);
+            span.count = int(vertices.size()) - span.first;
+            drawn += span.drawn ? 1 : 0;
         }
-
-        for (const Arrow &arrow : _arrowList) {
-            if (!arrow.valid) {
-                continue;
-            }
-            const QPointF at = _toScreen(arrow.world, centre, scale);
-            if (!view.contains(at)) {
-                continue;
-            }
-            ++_drawnArrows;
-            // The arrow head of a square of the arrow's size, turned about its centre.
-            const qreal s = _arrowSize;
-            const qreal turn = qDegreesToRadians(arrow.azimuth);
-            const qreal cosTurn = std::cos(turn);
-            const qreal sinTurn = std::sin(turn);
-            const auto place = [&](qreal x, qreal y) {
-                const qreal dx = x - s / 2;
-                const qreal dy = y - s / 2;
-                return at + QPointF(dx * cosTurn - dy * sinTurn, dx * sinTurn + dy * cosTurn);
-            };
-            const QPointF tip = place(s / 2, 0);
-            const QPointF notch = place(s / 2, s * 0.7);
-            _addTriangle(tip, place(s, s), notch, _lineColor);
-            _addTriangle(tip, notch, place(0, s), _lineColor);
-        }
-
-        const qreal dpr = _atlasScale;
-        const QSizeF atlasSize(_atlas.size());
-        const auto textureRect = [&](const QRect &rect) { return planMapLayerTextureRect(rect, atlasSize); };
-        const auto snap = [dpr](qreal v) { return std::round(v * dpr) / dpr; };
-        const qreal glyphTop = -_glyphHeight / 2;
-        for (const Marker &marker : _markers) {
-            if (marker.layout < 0) {
-                continue;
-            }
-            const QPointF at = _toScreen(marker.world, centre, scale);
-            if (!view.contains(at)) {
-                continue;
-            }
-            const Layout &layout = _layouts[size_t(marker.layout)];
-            if (layout.disc.isEmpty()) {
-                continue;
-            }
-            ++_drawnMarkers;
-            const QPointF origin(snap(at.x() - layout.width / 2), snap(at.y() - _markerSize / 2));
-            const QSizeF discSize = QSizeF(layout.disc.size()) / dpr;
-            QPointF corners[4] = {origin, origin + QPointF(discSize.width(), 0), origin + QPointF(discSize.width(), discSize.height()),
-                                  origin + QPointF(0, discSize.height())};
-            if (marker.rotation != 0) {
-                const QPointF middle = origin + QPointF(layout.width / 2, _markerSize / 2);
-                const qreal turn = qDegreesToRadians(marker.rotation);
-                for (QPointF &corner : corners) {
-                    const QPointF d = corner - middle;
-                    corner = middle + QPointF(d.x() * std::cos(turn) - d.y() * std::sin(turn),
-                                              d.x() * std::sin(turn) + d.y() * std::cos(turn));
-                }
-            }
-            _addQuad(corners, textureRect(layout.disc));
-            const qreal left = origin.x() + layout.width / 2 - layout.textAdvance / 2;
-            const qreal top = snap(origin.y() + _markerSize / 2 + glyphTop);
-            for (size_t i = 0; i < layout.glyphs.size(); ++i) {
-                const QRect &glyph = layout.glyphs[i];
-                const qreal x = snap(left + layout.offsets[i] - 1);
-                const QSizeF size = QSizeF(glyph.size()) / dpr;
-                const QPointF glyphCorners[4] = {QPointF(x, top), QPointF(x + size.width(), top),
-                                                 QPointF(x + size.width(), top + size.height()), QPointF(x, top + size.height())};
-                _addQuad(glyphCorners, textureRect(glyph));
-            }
-        }
-    }
+    };
+    each(_lineVertices, _legs, _legSpans, _drawnLegs, &PlanMapLayer::_emitLeg);
+    each(_lineVertices, _arrowList, _arrowSpans, _drawnArrows, &PlanMapLayer::_emitArrow);
+    each(_imageVertices, _markers, _markerSpans, _drawnMarkers, &PlanMapLayer::_emitMarker);
     if (markersBefore != _drawnMarkers || legsBefore != _drawnLegs || arrowsBefore != _drawnArrows) {
         emit drawn();
     }
+}
+
+void PlanMapLayer::_patchFrame()
+{
+    // The view is the last frame's: only the objects remade since are made again, in their places.
+    const int markersBefore = _drawnMarkers;
+    const int legsBefore = _drawnLegs;
+    const int arrowsBefore = _drawnArrows;
+    const auto patch = [this](auto &vertices, auto &elements, std::vector<Span> &spans, std::vector<Span> *after,
+                              const std::vector<int> &rows, int &drawn, auto make) {
+        for (const int row : rows) {
+            Span &span = spans[size_t(row)];
+            const size_t end = vertices.size();
+            const bool nowDrawn = (this->*make)(elements[size_t(row)], _frameView);
+            const int added = int(vertices.size() - end);
+            // The new vertices to the object's place, its old ones out.
+            std::rotate(vertices.begin() + span.first, vertices.begin() + qsizetype(end), vertices.end());
+            vertices.erase(vertices.begin() + span.first + added, vertices.begin() + span.first + added + span.count);
+            const int shift = added - span.count;
+            drawn += (nowDrawn ? 1 : 0) - (span.drawn ? 1 : 0);
+            span.count = added;
+            span.drawn = nowDrawn;
+            for (size_t i = size_t(row) + 1; i < spans.size(); ++i) {
+                spans[i].first += shift;
+            }
+            if (after) {
+                for (Span &later : *after) {
+                    later.first += shift;
+                }
+            }
+        }
+    };
+    patch(_lineVertices, _legs, _legSpans, &_arrowSpans, _changedLegs, _drawnLegs, &PlanMapLayer::_emitLeg);
+    patch(_lineVertices, _arrowList, _arrowSpans, nullptr, _changedArrows, _drawnArrows, &PlanMapLayer::_emitArrow);
+    patch(_imageVertices, _markers, _markerSpans, nullptr, _changedMarkers, _drawnMarkers, &PlanMapLayer::_emitMarker);
+    _changedMarkers.clear();
+    _changedLegs.clear();
+    _changedArrows.clear();
+    if (markersBefore != _drawnMarkers || legsBefore != _drawnLegs || arrowsBefore != _drawnArrows) {
+        emit drawn();
+    }
+}
+
+bool PlanMapLayer::_emitLeg(const Leg &leg, const FrameView &view)
+{
+    if (leg.world.empty()) {
+        return false;
+    }
+    std::vector<QPointF> &points = _screenPoints;
+    points.clear();
+    for (const QPointF &world : leg.world) {
+        points.push_back(_toScreen(world, view));
+    }
+    // A leg whose ends fall on the world's two copies would join them: it goes the short way.
+    for (size_t i = 1; i < points.size(); ++i) {
+        const qreal world = kLayerTileSize * view.scale;
+        while (points[i].x() - points[i - 1].x() > world / 2) {
+            points[i].rx() -= world;
+        }
+        while (points[i - 1].x() - points[i].x() > world / 2) {
+            points[i].rx() += world;
+        }
+    }
+    qreal left = points.front().x();
+    qreal right = left;
+    qreal top = points.front().y();
+    qreal bottom = top;
+    for (const QPointF &p : points) {
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
+    }
+    if (right < view.cull.left() || left > view.cull.right() || bottom < view.cull.top() || top > view.cull.bottom()) {
+        return false;
+    }
+    const QColor &color = leg.collision ? kLayerCollisionColor : _lineColor;
+    for (size_t i = 1; i < points.size(); ++i) {
+        const QPointF along = points[i] - points[i - 1];
+        const qreal length = std::hypot(along.x(), along.y());
+        if (length <= 0) {
+            continue;
+        }
+        const QPointF normal(-along.y() / length * _lineWidth / 2, along.x() / length * _lineWidth / 2);
+        const QPointF a = points[i - 1] + normal;
+        const QPointF b = points[i] + normal;
+        const QPointF c = points[i] - normal;
+        const QPointF d = points[i - 1] - normal;
+        _addTriangle(a, b, c, color);
+        _addTriangle(a, c, d, color);
+    }
+    return true;
+}
+
+bool PlanMapLayer::_emitArrow(const Arrow &arrow, const FrameView &view)
+{
+    if (!arrow.valid) {
+        return false;
+    }
+    const QPointF at = _toScreen(arrow.world, view);
+    if (!view.cull.contains(at)) {
+        return false;
+    }
+    // The arrow head of a square of the arrow's size, turned about its centre.
+    const qreal s = _arrowSize;
+    const qreal turn = qDegreesToRadians(arrow.azimuth);
+    const qreal cosTurn = std::cos(turn);
+    const qreal sinTurn = std::sin(turn);
+    const auto place = [&](qreal x, qreal y) {
+        const qreal dx = x - s / 2;
+        const qreal dy = y - s / 2;
+        return at + QPointF(dx * cosTurn - dy * sinTurn, dx * sinTurn + dy * cosTurn);
+    };
+    const QPointF tip = place(s / 2, 0);
+    const QPointF notch = place(s / 2, s * 0.7);
+    _addTriangle(tip, place(s, s), notch, _lineColor);
+    _addTriangle(tip, notch, place(0, s), _lineColor);
+    return true;
+}
+
+bool PlanMapLayer::_emitMarker(const Marker &marker, const FrameView &view)
+{
+    if (marker.layout < 0) {
+        return false;
+    }
+    const QPointF at = _toScreen(marker.world, view);
+    if (!view.cull.contains(at)) {
+        return false;
+    }
+    const Layout &layout = _layouts[size_t(marker.layout)];
+    if (layout.disc.isEmpty()) {
+        return false;
+    }
+    const qreal dpr = _atlasScale;
+    const QSizeF atlasSize(_atlas.size());
+    const auto textureRect = [&](const QRect &rect) { return planMapLayerTextureRect(rect, atlasSize); };
+    const auto snap = [dpr](qreal v) { return std::round(v * dpr) / dpr; };
+    const qreal glyphTop = -_glyphHeight / 2;
+    const QPointF origin(snap(at.x() - layout.width / 2), snap(at.y() - _markerSize / 2));
+    const QSizeF discSize = QSizeF(layout.disc.size()) / dpr;
+    QPointF corners[4] = {origin, origin + QPointF(discSize.width(), 0), origin + QPointF(discSize.width(), discSize.height()),
+                          origin + QPointF(0, discSize.height())};
+    if (marker.rotation != 0) {
+        const QPointF middle = origin + QPointF(layout.width / 2, _markerSize / 2);
+        const qreal turn = qDegreesToRadians(marker.rotation);
+        for (QPointF &corner : corners) {
+            const QPointF d = corner - middle;
+            corner = middle + QPointF(d.x() * std::cos(turn) - d.y() * std::sin(turn), d.x() * std::sin(turn) + d.y() * std::cos(turn));
+        }
+    }
+    _addQuad(corners, textureRect(layout.disc));
+    const qreal left = origin.x() + layout.width / 2 - layout.textAdvance / 2;
+    const qreal top = snap(origin.y() + _markerSize / 2 + glyphTop);
+    for (size_t i = 0; i < layout.glyphs.size(); ++i) {
+        const QRect &glyph = layout.glyphs[i];
+        const qreal x = snap(left + layout.offsets[i] - 1);
+        const QSizeF size = QSizeF(glyph.size()) / dpr;
+        const QPointF glyphCorners[4] = {QPointF(x, top), QPointF(x + size.width(), top), QPointF(x + size.width(), top + size.height()),
+                                         QPointF(x, top + size.height())};
+        _addQuad(glyphCorners, textureRect(glyph));
+    }
+    return true;
 }
 
 QStringList PlanMapLayer::frameDescription() const

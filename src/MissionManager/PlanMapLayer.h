@@ -166,7 +166,30 @@ private:
 
     void _connectItems();
     void _connectSegments();
-    void _frame();
+    // What a frame is made for: the map's view of the layer's size.
+    struct FrameView
+    {
+        QPointF centre;
+        qreal scale = 1;
+        QSizeF size;
+        // The view and a margin: what may show of a marker or leg placed there.
+        QRectF cull;
+        bool valid = false;
+        bool operator==(const FrameView &other) const;
+    };
+    // Where an object's vertices are in the last frame's: the next object's start where its end.
+    struct Span
+    {
+        int first = 0;
+        int count = 0;
+        bool drawn = false;
+    };
+    FrameView _currentView() const;
+    void _frame(const FrameView &view);
+    void _patchFrame();
+    bool _emitLeg(const Leg &leg, const FrameView &view);
+    bool _emitArrow(const Arrow &arrow, const FrameView &view);
+    bool _emitMarker(const Marker &marker, const FrameView &view);
     void _addQuad(const QPointF corners[4], const QRectF &texture);
     void _addTriangle(const QPointF &a, const QPointF &b, const QPointF &c, const QColor &color);
     bool _needsOwnVisual(QObject *item) const;
@@ -187,7 +210,7 @@ private:
     void _followMap(QQuickItem *map);
     // The view's centre in world pixels at level 0 and its scale, from the map.
     bool _view(QPointF &centre, qreal &scale) const;
-    QPointF _toScreen(const QPointF &world, const QPointF &centre, qreal scale) const;
+    static QPointF _toScreen(const QPointF &world, const FrameView &view);
     static QPointF _worldPoint(const QGeoCoordinate &coordinate);
     int _layoutOf(const QString &label);
     QString _discKey(qreal width) const;
@@ -215,6 +238,12 @@ private:
     std::vector<int> _staleMarkers;
     std::vector<int> _staleLegs;
     std::vector<int> _staleArrows;
+    // Those remade since the last frame, whose vertices a frame of the same view makes again.
+    std::vector<int> _changedMarkers;
+    std::vector<int> _changedLegs;
+    std::vector<int> _changedArrows;
+    // All of the next frame to be made: the style or the plan's lists changed.
+    bool _frameStale = true;
     QMultiHash<QObject *, int> _legRows;
     QMultiHash<QObject *, int> _arrowRows;
     bool _atlasStale = true;
@@ -245,6 +274,10 @@ private:
     std::vector<ImageVertex> _imageVertices;
     // A leg's points on the screen, kept for the next leg's.
     std::vector<QPointF> _screenPoints;
+    FrameView _frameView;
+    std::vector<Span> _markerSpans;
+    std::vector<Span> _legSpans;
+    std::vector<Span> _arrowSpans;
     // The GUI thread is blocked while the render thread copies the frame, but only through Qt's
     // own lock, which the race checker cannot see: this one shows it the order.
     mutable std::mutex _frameMutex;

@@ -288,8 +288,8 @@ void PlanMapLayerTest::follow(PlanMapLayer *layer, MissionController *mission)
 
 namespace {
 
-// A plan across the date line, in view at level 14 but for one waypoint 80 km away, whose legs
-// cross the view in pieces.
+// A plan across the date line, in view at level 14 but for the last waypoint but one, 80 km away,
+// whose legs cross the view in pieces.
 const QGeoCoordinate kDateLine(-16.5, 179.985);
 
 void moveItem(MissionController *mission, int sequence, const QGeoCoordinate &to)
@@ -316,13 +316,17 @@ void PlanMapLayerTest::editsDrawAsAFreshLayer_data()
     QTest::addColumn<PlanEdit>("edit");
     const auto near = [](double distance, double azimuth) { return kDateLine.atDistanceAndAzimuth(distance, azimuth); };
     // The last leg has an arrow.
-    const PlanEdit move = [near](MissionController *m, OBKTiledMapItem *) { moveItem(m, 12, near(1700, 200)); };
+    const PlanEdit move = [near](MissionController *m, OBKTiledMapItem *) { moveItem(m, 13, near(1700, 200)); };
     // The heading to it kept: only its coordinate tells of the move.
     const PlanEdit moveAlong = [](MissionController *m, OBKTiledMapItem *) {
         const QGeoCoordinate from = simpleItem(m, 12)->coordinate();
         const QGeoCoordinate to = simpleItem(m, 13)->coordinate();
-        moveItem(m, 13, from.atDistanceAndAzimuth(from.distanceTo(to) * 0.6, from.azimuthTo(to)));
+        moveItem(m, 13, from.atDistanceAndAzimuth(from.distanceTo(to) * 1.01, from.azimuthTo(to)));
     };
+    // Their vertices are more or fewer (a marker culled, a leg in pieces): those of the objects
+    // after them move.
+    const PlanEdit outOfView = [near](MissionController *m, OBKTiledMapItem *) { moveItem(m, 3, near(62000, 250)); };
+    const PlanEdit intoView = [near](MissionController *m, OBKTiledMapItem *) { moveItem(m, 12, near(1300, 160)); };
     const PlanEdit moveCurrent = [near](MissionController *m, OBKTiledMapItem *) { moveItem(m, 6, near(2100, 320)); };
     const PlanEdit acrossTheDateLine = [](MissionController *m, OBKTiledMapItem *) {
         moveItem(m, 9, QGeoCoordinate(-16.506, -179.992));
@@ -359,6 +363,8 @@ void PlanMapLayerTest::editsDrawAsAFreshLayer_data()
     };
     QTest::newRow("a waypoint moved") << move;
     QTest::newRow("the last waypoint moved along its leg") << moveAlong;
+    QTest::newRow("a waypoint moved out of the view") << outOfView;
+    QTest::newRow("the far waypoint moved into the view, its legs in one piece") << intoView;
     QTest::newRow("the current item moved") << moveCurrent;
     QTest::newRow("a waypoint moved across the date line") << acrossTheDateLine;
     QTest::newRow("a waypoint inserted") << insert;
@@ -369,8 +375,8 @@ void PlanMapLayerTest::editsDrawAsAFreshLayer_data()
     QTest::newRow("a leg into the terrain") << collision;
     QTest::newRow("the view panned and zoomed") << pan;
     QTest::newRow("all of them in turn") << PlanEdit([=](MissionController *m, OBKTiledMapItem *map) {
-        for (const PlanEdit &edit : {pan, move, current, moveCurrent, loiter, acrossTheDateLine, roi, insert, remove,
-                                     collision, move}) {
+        for (const PlanEdit &edit : {pan, move, outOfView, current, moveCurrent, loiter, acrossTheDateLine, roi, insert,
+                                     remove, collision, intoView, move}) {
             edit(m, map);
             QCoreApplication::sendPostedEvents();
         }
@@ -389,7 +395,7 @@ void PlanMapLayerTest::editsDrawAsAFreshLayer()
     plan->start();
     MissionController *mission = plan->missionController();
     for (int i = 0; i < 13; ++i) {
-        const QGeoCoordinate at = i == 7 ? kDateLine.atDistanceAndAzimuth(80000, 100)
+        const QGeoCoordinate at = i == 11 ? kDateLine.atDistanceAndAzimuth(80000, 100)
                                          : kDateLine.atDistanceAndAzimuth(400.0 + 160.0 * i, 47.0 * i);
         (void) mission->insertSimpleMissionItem(at, -1, true);
     }
