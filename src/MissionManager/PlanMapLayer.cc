@@ -1,7 +1,6 @@
 #include "PlanMapLayer.h"
 
 #include "FlightPathSegment.h"
-#include "QmlControls/OBKMarkerItem.h"
 #include "QmlControls/QmlObjectListModel.h"
 #include "SimpleMissionItem.h"
 #include "VisualMissionItem.h"
@@ -11,9 +10,7 @@
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QSet>
 #include <QtCore/QtMath>
-#include <QtGui/QFontMetricsF>
 #include <QtGui/QMouseEvent>
-#include <QtGui/QPainter>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
 #include <QtQuick/QSGGeometryNode>
@@ -22,6 +19,7 @@
 #include <QtQuick/QSGVertexColorMaterial>
 
 #include <algorithm>
+#include <utility>
 #include <functional>
 #include <cmath>
 
@@ -34,7 +32,6 @@ constexpr double kLayerTileSize = 256.0;
 constexpr double kLayerMaxLatitude = 85.05112878;
 // Legs longer than this follow the geodesic in pieces, as the map's own lines do.
 constexpr double kLayerPieceLength = 50000.0;
-constexpr int kLayerAtlasWidth = 512;
 const QString kLayerSimpleVisual = QStringLiteral("SimpleItemMapVisual.qml");
 const QColor kLayerCollisionColor(Qt::red);
 
@@ -58,12 +55,6 @@ const QSGGeometry::AttributeSet &planMapLineAttributes()
     return QSGGeometry::defaultAttributes_ColoredPoint2D();
 }
 
-// Where a picture of the atlas is, in the texture's coordinates.
-QRectF planMapLayerTextureRect(const QRect &rect, const QSizeF &atlas)
-{
-    return QRectF(rect.x() / atlas.width(), rect.y() / atlas.height(), rect.width() / atlas.width(), rect.height() / atlas.height());
-}
-
 // Marks one row's object of `all` to be remade at the next frame.
 template<typename T>
 void planMapLayerStale(std::vector<T> &all, std::vector<int> &rows, int row)
@@ -80,6 +71,8 @@ PlanMapLayer::PlanMapLayer(QQuickItem *parent)
     : QQuickItem(parent)
     , _ownItems(new QmlObjectListModel(this))
 {
+    _atlas.setStyle(_font, _markerSize);
+    _atlas.setColor(_color);
     setFlag(ItemHasContents);
     setAcceptedMouseButtons(Qt::LeftButton);
     // A parent given here is not told through itemChange.
@@ -170,9 +163,8 @@ void PlanMapLayer::setMarkerSize(qreal size)
 {
     if (!qFuzzyCompare(_markerSize, size)) {
         _markerSize = size;
-        _layouts.clear();
-        _layoutIndex.clear();
-        _markersStale = _atlasStale = true;
+        _atlas.setStyle(_font, _markerSize);
+        _markersStale = true;
         _dirty();
         emit styleChanged();
     }
@@ -182,9 +174,8 @@ void PlanMapLayer::setFont(const QFont &font)
 {
     if (_font != font) {
         _font = font;
-        _layouts.clear();
-        _layoutIndex.clear();
-        _markersStale = _atlasStale = true;
+        _atlas.setStyle(_font, _markerSize);
+        _markersStale = true;
         _dirty();
         emit styleChanged();
     }
@@ -194,7 +185,7 @@ void PlanMapLayer::setColor(const QColor &color)
 {
     if (_color != color) {
         _color = color;
-        _atlasStale = true;
+        _atlas.setColor(_color);
         _dirty();
         emit styleChanged();
     }
@@ -232,7 +223,7 @@ void PlanMapLayer::itemChange(ItemChange change, const ItemChangeData &value)
     if (change == ItemParentHasChanged) {
         _followMap(value.item);
     } else if (change == ItemDevicePixelRatioHasChanged || change == ItemSceneChange) {
-        _atlasStale = true;
+        _atlas.setStale();
         _dirty();
     }
     QQuickItem::itemChange(change, value);
@@ -310,15 +301,14 @@ void PlanMapLayer::_connectSegments()
     _legRows.clear();
     _arrowRows.clear();
     QSet<QObject *> seen;
-    for (QmlObjectListModel *model : {_segments.data(), _arrows.data()}) {
+    for (auto [model, rows] : {std::pair{_segments.data(), &_legRows}, std::pair{_arrows.data(), &_arrowRows}}) {
         if (!model) {
             continue;
         }
-        QMultiHash<QObject *, int> &rows = model == _segments ? _legRows : _arrowRows;
         for (int i = 0; i < model->count(); ++i) {
             auto *segment = model->value<FlightPathSegment *>(i);
             if (segment) {
-                rows.insert(segment, i);
+                rows->insert(segment, i);
             }
             if (!segment || seen.contains(segment)) {
                 continue;
@@ -429,32 +419,6 @@ QString PlanMapLayer::_label(QObject *object) const
     return first > QLatin1Char('A') && first < QLatin1Char('z') ? abbreviation : number;
 }
 
-int PlanMapLayer::_layoutOf(const QString &label)
-{
-    const auto known = _layoutIndex.constFind(label);
-    if (known != _layoutIndex.cend()) {
-        return *known;
-    }
-    const QFontMetricsF metrics(_font);
-    Layout layout;
-    layout.label = label;
-    layout.textAdvance = metrics.horizontalAdvance(label);
-    layout.width = std::max(_markerSize, layout.textAdvance + _markerSize / 2);
-    for (int i = 0; i < label.size(); ++i) {
-        layout.offsets.push_back(metrics.horizontalAdvance(label.left(i)));
-    }
-    _layouts.push_back(std::move(layout));
-    _layoutIndex.insert(label, int(_layouts.size()) - 1);
-    // A new label may need a disc or characters the atlas lacks.
-    _atlasStale = true;
-    return int(_layouts.size()) - 1;
-}
-
-QString PlanMapLayer::_discKey(qreal width) const
-{
-    return QStringLiteral("disc %1").arg(width, 0, 'f', 3);
-}
-
 QPointF PlanMapLayer::_worldPoint(const QGeoCoordinate &coordinate)
 {
     const double lat = std::clamp(coordinate.latitude(), -kLayerMaxLatitude, kLayerMaxLatitude);
@@ -480,10 +444,10 @@ PlanMapLayer::Marker PlanMapLayer::_markerOf(QObject *object)
         return marker;
     }
     marker.world = _worldPoint(coordinate);
-    marker.layout = _layoutOf(_label(item));
+    marker.layout = _atlas.layoutOf(_label(item));
     // A round marker stays unturned; a wider one turns with the vehicle, as the indicators.
     const double yaw = item->missionVehicleYaw();
-    marker.rotation = _layouts[size_t(marker.layout)].width > _markerSize && !std::isnan(yaw) ? yaw : 0;
+    marker.rotation = _atlas.layout(marker.layout).width > _markerSize && !std::isnan(yaw) ? yaw : 0;
     marker.sequence = item->sequenceNumber();
     return marker;
 }
@@ -617,109 +581,10 @@ void PlanMapLayer::_rebuildArrows()
     }
 }
 
-// ---- the atlas ----
-
-void PlanMapLayer::_rebuildAtlas()
-{
-    _rebuildAtlasAt(window() ? window()->effectiveDevicePixelRatio() : 1.0);
-}
-
-void PlanMapLayer::_rebuildAtlasAt(qreal scale)
-{
-    _atlasStale = false;
-    _cells.clear();
-    _atlasScale = scale;
-    const QFontMetricsF metrics(_font);
-    QSet<qreal> widths;
-    QSet<QChar> characters;
-    for (const Layout &layout : _layouts) {
-        widths.insert(layout.width);
-        for (const QChar c : layout.label) {
-            characters.insert(c);
-        }
-    }
-    // Shelves of pictures, a device pixel of space around each against the filter's bleeding.
-    struct Entry
-    {
-        QString key;
-        QSize size;
-        qreal width = 0;
-        QChar character;
-    };
-    std::vector<Entry> entries;
-    for (const qreal width : widths) {
-        entries.push_back({_discKey(width), QSize(int(std::ceil(width * _atlasScale)), int(std::ceil(_markerSize * _atlasScale))),
-                           width, QChar()});
-    }
-    const qreal glyphHeight = metrics.height();
-    _glyphHeight = glyphHeight;
-    for (const QChar c : characters) {
-        const qreal advance = metrics.horizontalAdvance(c) + 2;
-        entries.push_back({QString(c), QSize(int(std::ceil(advance * _atlasScale)), int(std::ceil(glyphHeight * _atlasScale))),
-                           metrics.horizontalAdvance(c), c});
-    }
-    int x = 1;
-    int y = 1;
-    int shelf = 0;
-    for (Entry &entry : entries) {
-        if (x + entry.size.width() + 1 > kLayerAtlasWidth) {
-            x = 1;
-            y += shelf + 1;
-            shelf = 0;
-        }
-        _cells.insert(entry.key, {QRect(QPoint(x, y), entry.size), entry.width});
-        x += entry.size.width() + 1;
-        shelf = std::max(shelf, entry.size.height());
-    }
-    _atlas = QImage(kLayerAtlasWidth, std::max(1, y + shelf + 1), QImage::Format_ARGB32_Premultiplied);
-    _atlas.fill(Qt::transparent);
-    QPainter painter(&_atlas);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    for (const Entry &entry : entries) {
-        const QRect rect = _cells.value(entry.key).rect;
-        if (entry.character.isNull()) {
-            painter.drawImage(rect.topLeft(), OBKMarkerItem::pictureOf(QSizeF(entry.width, _markerSize), _color, Qt::white, 1,
-                                                                       QString(), Qt::white, _font, _atlasScale));
-        } else {
-            painter.save();
-            painter.translate(rect.topLeft());
-            painter.scale(_atlasScale, _atlasScale);
-            painter.setFont(_font);
-            painter.setPen(Qt::white);
-            painter.drawText(QPointF(1, metrics.ascent()), QString(entry.character));
-            painter.restore();
-        }
-    }
-    painter.end();
-    for (Layout &layout : _layouts) {
-        layout.disc = _cells.value(_discKey(layout.width)).rect;
-        layout.glyphs.clear();
-        for (const QChar c : layout.label) {
-            layout.glyphs.push_back(_cells.value(QString(c)).rect);
-        }
-    }
-    _textureStale = true;
-}
-
 QImage PlanMapLayer::markerPicture(const QString &label, qreal scale)
 {
-    // The atlas made for the markers of the plan and this one, at the scale asked.
-    const Layout &layout = _layouts[size_t(_layoutOf(label))];
-    _rebuildAtlasAt(scale);
-    QImage image(QSize(int(std::ceil(layout.width * scale)), int(std::ceil(_markerSize * scale))),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    // The same placement as a frame's: the disc, then each character about the centre.
-    painter.drawImage(QPointF(0, 0), _atlas, layout.disc);
-    const qreal left = layout.width / 2 - layout.textAdvance / 2;
-    const qreal top = _markerSize / 2 - QFontMetricsF(_font).height() / 2;
-    for (size_t i = 0; i < layout.glyphs.size(); ++i) {
-        const qreal x = std::round((left + layout.offsets[i] - 1) * scale);
-        painter.drawImage(QPointF(x, std::round(top * scale)), _atlas, layout.glyphs[i]);
-    }
-    painter.end();
-    _atlasStale = true;
+    const std::lock_guard<std::mutex> lock(_frameMutex);
+    const QImage image = _atlas.markerPicture(label, scale);
     polish();
     return image;
 }
@@ -773,7 +638,7 @@ int PlanMapLayer::markerAt(const QPointF &position) const
             continue;
         }
         const QPointF at = _toScreen(marker->world, view);
-        const qreal width = _layouts[size_t(marker->layout)].width;
+        const qreal width = _atlas.layout(marker->layout).width;
         if (QRectF(at.x() - width / 2, at.y() - _markerSize / 2, width, _markerSize).contains(position)) {
             return marker->sequence;
         }
@@ -824,12 +689,13 @@ void PlanMapLayer::updatePolish()
         full = true;
     }
     _updateStale();
-    if (_atlasStale) {
-        _rebuildAtlas();
+    if (_atlas.stale()) {
+        _atlas.rebuild(window() ? window()->effectiveDevicePixelRatio() : 1.0);
+        _textureStale = true;
         full = true;
     }
     const FrameView view = _currentView();
-    if (full || !(view == _frameView)) {
+    if (full || !view.valid || !(view == _frameView)) {
         _frame(view);
     } else {
         _patchFrame();
@@ -1011,15 +877,14 @@ bool PlanMapLayer::_emitMarker(const Marker &marker, const FrameView &view)
     if (!view.cull.contains(at)) {
         return false;
     }
-    const Layout &layout = _layouts[size_t(marker.layout)];
+    const PlanMapLayerAtlas::Layout &layout = _atlas.layout(marker.layout);
     if (layout.disc.isEmpty()) {
         return false;
     }
-    const qreal dpr = _atlasScale;
-    const QSizeF atlasSize(_atlas.size());
-    const auto textureRect = [&](const QRect &rect) { return planMapLayerTextureRect(rect, atlasSize); };
+    const qreal dpr = _atlas.scale();
+    const auto textureRect = [this](const QRect &rect) { return _atlas.textureRect(rect); };
     const auto snap = [dpr](qreal v) { return std::round(v * dpr) / dpr; };
-    const qreal glyphTop = -_glyphHeight / 2;
+    const qreal glyphTop = -_atlas.glyphHeight() / 2;
     const QPointF origin(snap(at.x() - layout.width / 2), snap(at.y() - _markerSize / 2));
     const QSizeF discSize = QSizeF(layout.disc.size()) / dpr;
     QPointF corners[4] = {origin, origin + QPointF(discSize.width(), 0), origin + QPointF(discSize.width(), discSize.height()),
@@ -1061,19 +926,10 @@ QStringList PlanMapLayer::frameDescription() const
     }
     // A picture by what it shows, not by where it is in the atlas: two layers' atlases may be
     // packed apart.
-    const QSizeF atlasSize(_atlas.size());
     for (size_t i = 0; i + 5 < _imageVertices.size(); i += 6) {
         const ImageVertex &topLeft = _imageVertices[i];
         const ImageVertex &bottomRight = _imageVertices[i + 2];
-        QString picture = QStringLiteral("(none)");
-        for (auto cell = _cells.cbegin(); cell != _cells.cend(); ++cell) {
-            const QRectF texture = planMapLayerTextureRect(cell->rect, atlasSize);
-            if (float(texture.left()) == topLeft.tx && float(texture.top()) == topLeft.ty
-                && float(texture.right()) == bottomRight.tx && float(texture.bottom()) == bottomRight.ty) {
-                picture = cell.key();
-            }
-        }
-        QString line = QStringLiteral("picture ") + picture;
+        QString line = QStringLiteral("picture ") + _atlas.pictureAt(topLeft.tx, topLeft.ty, bottomRight.tx, bottomRight.ty);
         for (const size_t k : {i, i + 1, i + 2, i + 5}) {
             line += point(_imageVertices[k].x, _imageVertices[k].y);
         }
@@ -1113,10 +969,10 @@ QSGNode *PlanMapLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         _textureStale = true;
     }
     bool newTexture = false;
-    if (_textureStale && !_atlas.isNull()) {
-        QSGTexture *texture = window()->createTextureFromImage(_atlas, QQuickWindow::TextureHasAlphaChannel);
+    if (_textureStale && !_atlas.image().isNull()) {
+        QSGTexture *texture = window()->createTextureFromImage(_atlas.image(), QQuickWindow::TextureHasAlphaChannel);
         if (!texture) {
-            qCWarning(PlanMapLayerLog) << "no texture for the markers' atlas of" << _atlas.size();
+            qCWarning(PlanMapLayerLog) << "no texture for the markers' atlas of" << _atlas.image().size();
         } else {
             texture->setFiltering(QSGTexture::Linear);
             delete node->texture;

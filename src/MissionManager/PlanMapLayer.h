@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PlanMapLayerAtlas.h"
+
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include <QtCore/QStringList>
@@ -119,18 +121,6 @@ private:
     void _itemMoved(int row);
     void _itemChanged(int row);
     void _segmentChanged(QObject *segment);
-    // How a label is laid out, made once per label: the metrics are slow enough to hold a frame
-    // of thousands of markers.
-    struct Layout
-    {
-        QString label;
-        qreal width = 0;
-        qreal textAdvance = 0;
-        std::vector<qreal> offsets;
-        // Where the disc and each character are in the atlas.
-        QRect disc;
-        std::vector<QRect> glyphs;
-    };
     // A marker, leg and arrow for each row of its model, kept between frames: a change of one
     // object remakes its own only (a drag moves one item and its two legs of thousands).
     struct Marker
@@ -157,13 +147,6 @@ private:
         bool valid = false;
         bool stale = false;
     };
-    // A picture in the atlas: a marker's disc of one width, or one character of the labels.
-    struct Cell
-    {
-        QRect rect;
-        qreal advance = 0;
-    };
-
     void _connectItems();
     void _connectSegments();
     // What a frame is made for: the map's view of the layer's size.
@@ -202,8 +185,6 @@ private:
     void _rebuildArrows();
     void _updateStale();
     void _syncOwnFromMarkers();
-    void _rebuildAtlas();
-    void _rebuildAtlasAt(qreal scale);
     void _syncOwnItems(const QList<QObject *> &own);
     void _updateBulk();
     void _dirty();
@@ -212,8 +193,6 @@ private:
     bool _view(QPointF &centre, qreal &scale) const;
     static QPointF _toScreen(const QPointF &world, const FrameView &view);
     static QPointF _worldPoint(const QGeoCoordinate &coordinate);
-    int _layoutOf(const QString &label);
-    QString _discKey(qreal width) const;
 
     QPointer<QmlObjectListModel> _items;
     QPointer<QmlObjectListModel> _segments;
@@ -246,16 +225,10 @@ private:
     bool _frameStale = true;
     QMultiHash<QObject *, int> _legRows;
     QMultiHash<QObject *, int> _arrowRows;
-    bool _atlasStale = true;
     std::vector<Marker> _markers;
-    std::vector<Layout> _layouts;
-    QHash<QString, int> _layoutIndex;
     std::vector<Leg> _legs;
     std::vector<Arrow> _arrowList;
-    QHash<QString, Cell> _cells;
-    QImage _atlas;
-    qreal _atlasScale = 1;
-    qreal _glyphHeight = 0;
+    PlanMapLayerAtlas _atlas;
     bool _textureStale = true;
     int _drawnMarkers = 0;
     int _drawnLegs = 0;
