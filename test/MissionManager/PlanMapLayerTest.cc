@@ -45,6 +45,8 @@ private slots:
     void placesAsTheMap_data();
     void placesAsTheMap();
     void ownVisualsAndCulling();
+    void legsGoTheShortWay_data();
+    void legsGoTheShortWay();
     void clickOnMarker();
     void markerLooksAsTheIndicator_data();
     void markerLooksAsTheIndicator();
@@ -177,6 +179,53 @@ void PlanMapLayerTest::ownVisualsAndCulling()
     s.map->setCenter(kCentre.atDistanceAndAzimuth(5070, 180));
     QTRY_COMPARE(s.layer->drawnMarkers(), 3);
     QTRY_COMPARE(s.layer->drawnLegs(), 4);
+}
+
+void PlanMapLayerTest::legsGoTheShortWay_data()
+{
+    QTest::addColumn<QGeoCoordinate>("centre");
+    QTest::addColumn<qreal>("zoom");
+    QTest::addColumn<bool>("drawn");
+    // From 179.2 E to 179.4 W: across the date line, not round the world through the view.
+    QTest::newRow("seen across the date line") << QGeoCoordinate(-16.42, 179.9) << 9.0 << true;
+    QTest::newRow("seen from the other side of the world") << QGeoCoordinate(-16.42, -0.3) << 3.0 << false;
+}
+
+void PlanMapLayerTest::legsGoTheShortWay()
+{
+    QFETCH(QGeoCoordinate, centre);
+    QFETCH(qreal, zoom);
+    QFETCH(bool, drawn);
+    auto plan = std::make_unique<PlanMasterController>(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    plan->setFlyView(false);
+    plan->start();
+    MissionController *mission = plan->missionController();
+    const QGeoCoordinate west(-16.35, 179.2);
+    const QGeoCoordinate east(-16.51, -179.4);
+    (void) mission->insertSimpleMissionItem(west, -1, true);
+    (void) mission->insertSimpleMissionItem(east, -1, true);
+    QTRY_COMPARE(mission->simpleFlightPathSegments()->count(), 1);
+
+    Scene s = scene(centre, zoom);
+    s.layer->setLineWidth(5);
+    s.layer->setSegments(mission->simpleFlightPathSegments());
+    QSignalSpy swapped(s.window.get(), &QQuickWindow::frameSwapped);
+    s.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+    // A frame made with the leg.
+    QVERIFY(swapped.count() > 0 || swapped.wait());
+    QCOMPARE(s.layer->drawnLegs(), drawn ? 1 : 0);
+    // Between the ends as the map places them, give or take the line's width.
+    const qreal left = s.layer->project(west).x() - 5;
+    const qreal right = s.layer->project(east).x() + 5;
+    for (const QString &triangle : s.layer->frameDescription()) {
+        for (const QString &field : triangle.split(QLatin1Char(' '))) {
+            if (field.contains(QLatin1Char(',')) && !field.startsWith(QLatin1String("rgba"))) {
+                const qreal x = field.section(QLatin1Char(','), 0, 0).toDouble();
+                QVERIFY2(x >= left && x <= right, qPrintable(QStringLiteral("%1 outside %2 to %3").arg(x).arg(left).arg(right)));
+            }
+        }
+    }
 }
 
 void PlanMapLayerTest::clickOnMarker()
