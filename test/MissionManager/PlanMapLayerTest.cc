@@ -45,6 +45,7 @@ private slots:
     void placesAsTheMap_data();
     void placesAsTheMap();
     void ownVisualsAndCulling();
+    void flownItemHasItsOwnVisual();
     void legsGoTheShortWay_data();
     void legsGoTheShortWay();
     void clickOnMarker();
@@ -179,6 +180,39 @@ void PlanMapLayerTest::ownVisualsAndCulling()
     s.map->setCenter(kCentre.atDistanceAndAzimuth(5070, 180));
     QTRY_COMPARE(s.layer->drawnMarkers(), 3);
     QTRY_COMPARE(s.layer->drawnLegs(), 4);
+}
+
+void PlanMapLayerTest::flownItemHasItsOwnVisual()
+{
+    auto plan = std::make_unique<PlanMasterController>(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    plan->setFlyView(false);
+    plan->start();
+    MissionController *mission = plan->missionController();
+    for (int i = 0; i < 6; ++i) {
+        (void) mission->insertSimpleMissionItem(kCentre.atDistanceAndAzimuth(50.0 + 30 * i, 55.0 * i), -1, true);
+    }
+    mission->setCurrentPlanViewSeqNum(2, true);
+    Scene s = scene(kCentre, 17);
+    s.layer->setItems(mission->visualItems());
+    s.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+    const auto own = [&] {
+        QList<int> sequences;
+        for (int i = 0; i < s.layer->ownItems()->count(); ++i) {
+            sequences.append(s.layer->ownItems()->value<VisualMissionItem *>(i)->sequenceNumber());
+        }
+        return sequences;
+    };
+    QTRY_COMPARE(s.layer->drawnMarkers(), 5);
+    // The item the vehicle flies to, as the Fly view tells it, apart from the plan's current one.
+    s.layer->setCurrentSequence(5);
+    QTRY_COMPARE(own(), QList<int>({0, 2, 5}));
+    QTRY_COMPARE(s.layer->drawnMarkers(), 4);
+    s.layer->setCurrentSequence(4);
+    QTRY_COMPARE(own(), QList<int>({0, 2, 4}));
+    s.layer->setCurrentSequence(-1);
+    QTRY_COMPARE(own(), QList<int>({0, 2}));
+    QTRY_COMPARE(s.layer->drawnMarkers(), 5);
 }
 
 void PlanMapLayerTest::legsGoTheShortWay_data()
