@@ -272,17 +272,23 @@ void PlanMapLayerTest::clickOnMarker()
     (void) mission->insertSimpleMissionItem(kCentre.atDistanceAndAzimuth(120, 270), -1, true);
     (void) mission->insertSimpleMissionItem(second, -1, true);
     (void) mission->insertSimpleMissionItem(kCentre.atDistanceAndAzimuth(120, 0), -1, true);
+    // Half over the second, about 17 pixels to its right.
+    const QGeoCoordinate over = second.atDistanceAndAzimuth(14, 90);
+    (void) mission->insertSimpleMissionItem(over, -1, true);
     mission->setCurrentPlanViewSeqNum(1, true);
 
     Scene s = scene(kCentre, 17);
     s.layer->setItems(mission->visualItems());
     s.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
-    QTRY_COMPARE(s.layer->drawnMarkers(), 2);
+    QTRY_COMPARE(s.layer->drawnMarkers(), 3);
 
     QSignalSpy clicked(s.layer, &PlanMapLayer::clicked);
     const QPoint onSecond = s.layer->mapToScene(s.layer->project(second)).toPoint();
     QCOMPARE(s.layer->markerAt(s.layer->project(second)), 2);
+    // Where they overlap, the one drawn last, on top.
+    const QPointF between = (s.layer->project(second) + s.layer->project(over)) / 2;
+    QCOMPARE(s.layer->markerAt(between), 4);
     // Off every marker the press goes on to the map, and nothing is clicked.
     QTest::mouseClick(s.window.get(), Qt::LeftButton, {}, s.layer->mapToScene(QPointF(20, 20)).toPoint());
     QCOMPARE(s.layer->markerAt(QPointF(20, 20)), -1);
