@@ -1,7 +1,6 @@
 #include "PlanMapLayer.h"
 
 #include "FlightPathSegment.h"
-#include "QmlControls/OBKMarkerItem.h"
 #include "QmlControls/QmlObjectListModel.h"
 #include "SimpleMissionItem.h"
 #include "VisualMissionItem.h"
@@ -9,10 +8,9 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QSet>
 #include <QtCore/QtMath>
-#include <QtGui/QFontMetricsF>
 #include <QtGui/QMouseEvent>
-#include <QtGui/QPainter>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
 #include <QtQuick/QSGGeometryNode>
@@ -21,6 +19,7 @@
 #include <QtQuick/QSGVertexColorMaterial>
 
 #include <algorithm>
+#include <utility>
 #include <functional>
 #include <cmath>
 
@@ -33,8 +32,8 @@ constexpr double kLayerTileSize = 256.0;
 constexpr double kLayerMaxLatitude = 85.05112878;
 // Legs longer than this follow the geodesic in pieces, as the map's own lines do.
 constexpr double kLayerPieceLength = 50000.0;
-constexpr int kLayerAtlasWidth = 512;
 const QString kLayerSimpleVisual = QStringLiteral("SimpleItemMapVisual.qml");
+const QColor kLayerCollisionColor(Qt::red);
 
 // The nodes of the layer: legs and arrows in one batch of coloured triangles, markers in one
 // batch of pictures from the layer's own atlas.
@@ -56,12 +55,24 @@ const QSGGeometry::AttributeSet &planMapLineAttributes()
     return QSGGeometry::defaultAttributes_ColoredPoint2D();
 }
 
+// Marks one row's object of `all` to be remade at the next frame.
+template<typename T>
+void planMapLayerStale(std::vector<T> &all, std::vector<int> &rows, int row)
+{
+    if (row >= 0 && size_t(row) < all.size() && !all[size_t(row)].stale) {
+        all[size_t(row)].stale = true;
+        rows.push_back(row);
+    }
+}
+
 } // namespace
 
 PlanMapLayer::PlanMapLayer(QQuickItem *parent)
     : QQuickItem(parent)
     , _ownItems(new QmlObjectListModel(this))
 {
+    _atlas.setStyle(_font, _markerSize);
+    _atlas.setColor(_color);
     setFlag(ItemHasContents);
     setAcceptedMouseButtons(Qt::LeftButton);
     // A parent given here is not told through itemChange.
@@ -152,9 +163,8 @@ void PlanMapLayer::setMarkerSize(qreal size)
 {
     if (!qFuzzyCompare(_markerSize, size)) {
         _markerSize = size;
-        _layouts.clear();
-        _layoutIndex.clear();
-        _markersStale = _atlasStale = true;
+        _atlas.setStyle(_font, _markerSize);
+        _markersStale = true;
         _dirty();
         emit styleChanged();
     }
@@ -164,9 +174,8 @@ void PlanMapLayer::setFont(const QFont &font)
 {
     if (_font != font) {
         _font = font;
-        _layouts.clear();
-        _layoutIndex.clear();
-        _markersStale = _atlasStale = true;
+        _atlas.setStyle(_font, _markerSize);
+        _markersStale = true;
         _dirty();
         emit styleChanged();
     }
@@ -176,7 +185,7 @@ void PlanMapLayer::setColor(const QColor &color)
 {
     if (_color != color) {
         _color = color;
-        _atlasStale = true;
+        _atlas.setColor(_color);
         _dirty();
         emit styleChanged();
     }
@@ -214,7 +223,7 @@ void PlanMapLayer::itemChange(ItemChange change, const ItemChangeData &value)
     if (change == ItemParentHasChanged) {
         _followMap(value.item);
     } else if (change == ItemDevicePixelRatioHasChanged || change == ItemSceneChange) {
-        _atlasStale = true;
+        _atlas.setStale();
         _dirty();
     }
     QQuickItem::itemChange(change, value);
@@ -235,6 +244,7 @@ void PlanMapLayer::_followMap(QQuickItem *map)
 
 void PlanMapLayer::_dirty()
 {
+    _frameStale = true;
     polish();
 }
 
@@ -263,17 +273,19 @@ void PlanMapLayer::_connectItems()
             continue;
         }
         _connectedItems.emplace_back(item);
-        connect(item, &VisualMissionItem::coordinateChanged, this, &PlanMapLayer::_itemMoved);
-        connect(item, &VisualMissionItem::isCurrentItemChanged, this, &PlanMapLayer::_itemChanged);
-        connect(item, &VisualMissionItem::hasCurrentChildItemChanged, this, &PlanMapLayer::_itemChanged);
-        connect(item, &VisualMissionItem::abbreviationChanged, this, &PlanMapLayer::_itemChanged);
-        connect(item, &VisualMissionItem::sequenceNumberChanged, this, &PlanMapLayer::_itemChanged);
-        connect(item, &VisualMissionItem::lastSequenceNumberChanged, this, &PlanMapLayer::_itemChanged);
-        connect(item, &VisualMissionItem::specifiesCoordinateChanged, this, &PlanMapLayer::_itemChanged);
-        connect(item, &VisualMissionItem::missionGimbalYawChanged, this, &PlanMapLayer::_itemChanged);
-        connect(item, &VisualMissionItem::missionVehicleYawChanged, this, &PlanMapLayer::_itemChanged);
+        const auto moved = [this, i] { _itemMoved(i); };
+        const auto changed = [this, i] { _itemChanged(i); };
+        connect(item, &VisualMissionItem::coordinateChanged, this, moved);
+        connect(item, &VisualMissionItem::isCurrentItemChanged, this, changed);
+        connect(item, &VisualMissionItem::hasCurrentChildItemChanged, this, changed);
+        connect(item, &VisualMissionItem::abbreviationChanged, this, changed);
+        connect(item, &VisualMissionItem::sequenceNumberChanged, this, changed);
+        connect(item, &VisualMissionItem::lastSequenceNumberChanged, this, changed);
+        connect(item, &VisualMissionItem::specifiesCoordinateChanged, this, changed);
+        connect(item, &VisualMissionItem::missionGimbalYawChanged, this, changed);
+        connect(item, &VisualMissionItem::missionVehicleYawChanged, this, changed);
         if (auto *simple = qobject_cast<SimpleMissionItem *>(item)) {
-            connect(simple, &SimpleMissionItem::showLoiterRadiusChanged, this, &PlanMapLayer::_itemChanged);
+            connect(simple, &SimpleMissionItem::showLoiterRadiusChanged, this, changed);
         }
     }
 }
@@ -286,21 +298,27 @@ void PlanMapLayer::_connectSegments()
         }
     }
     _connectedSegments.clear();
+    _legRows.clear();
+    _arrowRows.clear();
     QSet<QObject *> seen;
-    for (QmlObjectListModel *model : {_segments.data(), _arrows.data()}) {
+    for (auto [model, rows] : {std::pair{_segments.data(), &_legRows}, std::pair{_arrows.data(), &_arrowRows}}) {
         if (!model) {
             continue;
         }
         for (int i = 0; i < model->count(); ++i) {
             auto *segment = model->value<FlightPathSegment *>(i);
+            if (segment) {
+                rows->insert(segment, i);
+            }
             if (!segment || seen.contains(segment)) {
                 continue;
             }
             seen.insert(segment);
             _connectedSegments.emplace_back(segment);
-            connect(segment, &FlightPathSegment::coordinate1Changed, this, &PlanMapLayer::_segmentChanged);
-            connect(segment, &FlightPathSegment::coordinate2Changed, this, &PlanMapLayer::_segmentChanged);
-            connect(segment, &FlightPathSegment::terrainCollisionChanged, this, &PlanMapLayer::_segmentChanged);
+            const auto changed = [this, segment] { _segmentChanged(segment); };
+            connect(segment, &FlightPathSegment::coordinate1Changed, this, changed);
+            connect(segment, &FlightPathSegment::coordinate2Changed, this, changed);
+            connect(segment, &FlightPathSegment::terrainCollisionChanged, this, changed);
         }
     }
 }
@@ -334,19 +352,19 @@ void PlanMapLayer::_updateBulk()
     }
 }
 
-void PlanMapLayer::_itemMoved()
+void PlanMapLayer::_itemMoved(int row)
 {
     // The item being dragged has its own visual: nothing of the layer changes.
-    if (!_own.contains(sender())) {
-        _markersStale = true;
-        _dirty();
+    if (size_t(row) < _markers.size() && !_markers[size_t(row)].own) {
+        planMapLayerStale(_markers, _staleMarkers, row);
+        polish();
     }
 }
 
-void PlanMapLayer::_itemChanged()
+void PlanMapLayer::_itemChanged(int row)
 {
-    _markersStale = true;
-    _dirty();
+    planMapLayerStale(_markers, _staleMarkers, row);
+    polish();
 }
 
 void PlanMapLayer::_segmentsReset()
@@ -356,10 +374,15 @@ void PlanMapLayer::_segmentsReset()
     _dirty();
 }
 
-void PlanMapLayer::_segmentChanged()
+void PlanMapLayer::_segmentChanged(QObject *segment)
 {
-    _legsStale = _arrowsStale = true;
-    _dirty();
+    for (auto row = _legRows.constFind(segment); row != _legRows.cend() && row.key() == segment; ++row) {
+        planMapLayerStale(_legs, _staleLegs, *row);
+    }
+    for (auto row = _arrowRows.constFind(segment); row != _arrowRows.cend() && row.key() == segment; ++row) {
+        planMapLayerStale(_arrowList, _staleArrows, *row);
+    }
+    polish();
 }
 
 bool PlanMapLayer::_needsOwnVisual(QObject *object) const
@@ -396,32 +419,6 @@ QString PlanMapLayer::_label(QObject *object) const
     return first > QLatin1Char('A') && first < QLatin1Char('z') ? abbreviation : number;
 }
 
-int PlanMapLayer::_layoutOf(const QString &label)
-{
-    const auto known = _layoutIndex.constFind(label);
-    if (known != _layoutIndex.cend()) {
-        return *known;
-    }
-    const QFontMetricsF metrics(_font);
-    Layout layout;
-    layout.label = label;
-    layout.textAdvance = metrics.horizontalAdvance(label);
-    layout.width = std::max(_markerSize, layout.textAdvance + _markerSize / 2);
-    for (int i = 0; i < label.size(); ++i) {
-        layout.offsets.push_back(metrics.horizontalAdvance(label.left(i)));
-    }
-    _layouts.push_back(std::move(layout));
-    _layoutIndex.insert(label, int(_layouts.size()) - 1);
-    // A new label may need a disc or characters the atlas lacks.
-    _atlasStale = true;
-    return int(_layouts.size()) - 1;
-}
-
-QString PlanMapLayer::_discKey(qreal width) const
-{
-    return QStringLiteral("disc %1").arg(width, 0, 'f', 3);
-}
-
 QPointF PlanMapLayer::_worldPoint(const QGeoCoordinate &coordinate)
 {
     const double lat = std::clamp(coordinate.latitude(), -kLayerMaxLatitude, kLayerMaxLatitude);
@@ -431,39 +428,77 @@ QPointF PlanMapLayer::_worldPoint(const QGeoCoordinate &coordinate)
     return {x * kLayerTileSize, y * kLayerTileSize};
 }
 
+PlanMapLayer::Marker PlanMapLayer::_markerOf(QObject *object)
+{
+    Marker marker;
+    auto *item = qobject_cast<VisualMissionItem *>(object);
+    if (!item) {
+        return marker;
+    }
+    if (_needsOwnVisual(item)) {
+        marker.own = true;
+        return marker;
+    }
+    const QGeoCoordinate coordinate = item->coordinate();
+    if (!item->specifiesCoordinate() || !coordinate.isValid()) {
+        return marker;
+    }
+    marker.world = _worldPoint(coordinate);
+    marker.layout = _atlas.layoutOf(_label(item));
+    // A round marker stays unturned; a wider one turns with the vehicle, as the indicators.
+    const double yaw = item->missionVehicleYaw();
+    marker.rotation = _atlas.layout(marker.layout).width > _markerSize && !std::isnan(yaw) ? yaw : 0;
+    marker.sequence = item->sequenceNumber();
+    return marker;
+}
+
 void PlanMapLayer::_rebuildMarkers()
 {
     _markers.clear();
-    QList<QObject *> own;
-    QSet<QObject *> ownSet;
+    _staleMarkers.clear();
     if (_items) {
         _markers.reserve(size_t(_items->count()));
         for (int i = 0; i < _items->count(); ++i) {
-            auto *item = _items->value<VisualMissionItem *>(i);
-            if (!item) {
-                continue;
-            }
-            if (_needsOwnVisual(item)) {
-                own.append(item);
-                ownSet.insert(item);
-                continue;
-            }
-            const QGeoCoordinate coordinate = item->coordinate();
-            if (!item->specifiesCoordinate() || !coordinate.isValid()) {
-                continue;
-            }
-            Marker marker;
-            marker.world = _worldPoint(coordinate);
-            marker.layout = _layoutOf(_label(item));
-            // A round marker stays unturned; a wider one turns with the vehicle, as the indicators.
-            const double yaw = item->missionVehicleYaw();
-            marker.rotation = _layouts[size_t(marker.layout)].width > _markerSize && !std::isnan(yaw) ? yaw : 0;
-            marker.sequence = item->sequenceNumber();
-            _markers.push_back(marker);
+            _markers.push_back(_markerOf(_items->objectAt(i)));
         }
     }
-    _own = ownSet;
+    _syncOwnFromMarkers();
+}
+
+void PlanMapLayer::_syncOwnFromMarkers()
+{
+    QList<QObject *> own;
+    for (size_t i = 0; i < _markers.size(); ++i) {
+        if (_markers[i].own) {
+            own.append(_items->objectAt(int(i)));
+        }
+    }
     _syncOwnItems(own);
+}
+
+void PlanMapLayer::_updateStale()
+{
+    bool ownChanged = false;
+    for (const int row : _staleMarkers) {
+        const bool wasOwn = _markers[size_t(row)].own;
+        _markers[size_t(row)] = _markerOf(_items ? _items->objectAt(row) : nullptr);
+        ownChanged |= _markers[size_t(row)].own != wasOwn;
+    }
+    _changedMarkers.insert(_changedMarkers.end(), _staleMarkers.cbegin(), _staleMarkers.cend());
+    _staleMarkers.clear();
+    if (ownChanged) {
+        _syncOwnFromMarkers();
+    }
+    for (const int row : _staleLegs) {
+        _legs[size_t(row)] = _legOf(_segments ? _segments->value<FlightPathSegment *>(row) : nullptr);
+    }
+    _changedLegs.insert(_changedLegs.end(), _staleLegs.cbegin(), _staleLegs.cend());
+    _staleLegs.clear();
+    for (const int row : _staleArrows) {
+        _arrowList[size_t(row)] = _arrowOf(_arrows ? _arrows->value<FlightPathSegment *>(row) : nullptr);
+    }
+    _changedArrows.insert(_changedArrows.end(), _staleArrows.cbegin(), _staleArrows.cend());
+    _staleArrows.clear();
 }
 
 void PlanMapLayer::_syncOwnItems(const QList<QObject *> &own)
@@ -484,157 +519,72 @@ void PlanMapLayer::_syncOwnItems(const QList<QObject *> &own)
     }
 }
 
+PlanMapLayer::Leg PlanMapLayer::_legOf(const FlightPathSegment *segment)
+{
+    Leg leg;
+    if (!segment || !segment->coordinate1().isValid() || !segment->coordinate2().isValid()) {
+        return leg;
+    }
+    const QGeoCoordinate from = segment->coordinate1();
+    const QGeoCoordinate to = segment->coordinate2();
+    leg.collision = segment->terrainCollision();
+    leg.world.push_back(_worldPoint(from));
+    const double distance = from.distanceTo(to);
+    const int pieces = std::max(1, int(std::ceil(distance / kLayerPieceLength)));
+    if (pieces > 1) {
+        const double azimuth = from.azimuthTo(to);
+        for (int piece = 1; piece < pieces; ++piece) {
+            leg.world.push_back(_worldPoint(from.atDistanceAndAzimuth(piece * distance / pieces, azimuth)));
+        }
+    }
+    leg.world.push_back(_worldPoint(to));
+    return leg;
+}
+
+PlanMapLayer::Arrow PlanMapLayer::_arrowOf(const FlightPathSegment *segment)
+{
+    Arrow arrow;
+    if (!segment || !segment->coordinate1().isValid() || !segment->coordinate2().isValid()) {
+        return arrow;
+    }
+    const QGeoCoordinate from = segment->coordinate1();
+    const QGeoCoordinate to = segment->coordinate2();
+    arrow.azimuth = from.azimuthTo(to);
+    arrow.world = _worldPoint(from.atDistanceAndAzimuth(from.distanceTo(to) / 2, arrow.azimuth));
+    arrow.valid = true;
+    return arrow;
+}
+
 void PlanMapLayer::_rebuildLegs()
 {
     _legs.clear();
+    _staleLegs.clear();
     if (!_segments) {
         return;
     }
     _legs.reserve(size_t(_segments->count()));
     for (int i = 0; i < _segments->count(); ++i) {
-        auto *segment = _segments->value<FlightPathSegment *>(i);
-        if (!segment || !segment->coordinate1().isValid() || !segment->coordinate2().isValid()) {
-            continue;
-        }
-        const QGeoCoordinate from = segment->coordinate1();
-        const QGeoCoordinate to = segment->coordinate2();
-        Leg leg;
-        leg.collision = segment->terrainCollision();
-        leg.world.push_back(_worldPoint(from));
-        const double distance = from.distanceTo(to);
-        const int pieces = std::max(1, int(std::ceil(distance / kLayerPieceLength)));
-        if (pieces > 1) {
-            const double azimuth = from.azimuthTo(to);
-            for (int piece = 1; piece < pieces; ++piece) {
-                leg.world.push_back(_worldPoint(from.atDistanceAndAzimuth(piece * distance / pieces, azimuth)));
-            }
-        }
-        leg.world.push_back(_worldPoint(to));
-        _legs.push_back(std::move(leg));
+        _legs.push_back(_legOf(_segments->value<FlightPathSegment *>(i)));
     }
 }
 
 void PlanMapLayer::_rebuildArrows()
 {
     _arrowList.clear();
+    _staleArrows.clear();
     if (!_arrows) {
         return;
     }
+    _arrowList.reserve(size_t(_arrows->count()));
     for (int i = 0; i < _arrows->count(); ++i) {
-        auto *segment = _arrows->value<FlightPathSegment *>(i);
-        if (!segment || !segment->coordinate1().isValid() || !segment->coordinate2().isValid()) {
-            continue;
-        }
-        const QGeoCoordinate from = segment->coordinate1();
-        const QGeoCoordinate to = segment->coordinate2();
-        const double azimuth = from.azimuthTo(to);
-        _arrowList.push_back({_worldPoint(from.atDistanceAndAzimuth(from.distanceTo(to) / 2, azimuth)), azimuth});
+        _arrowList.push_back(_arrowOf(_arrows->value<FlightPathSegment *>(i)));
     }
-}
-
-// ---- the atlas ----
-
-void PlanMapLayer::_rebuildAtlas()
-{
-    _rebuildAtlasAt(window() ? window()->effectiveDevicePixelRatio() : 1.0);
-}
-
-void PlanMapLayer::_rebuildAtlasAt(qreal scale)
-{
-    _atlasStale = false;
-    _cells.clear();
-    _atlasScale = scale;
-    const QFontMetricsF metrics(_font);
-    QSet<qreal> widths;
-    QSet<QChar> characters;
-    for (const Layout &layout : _layouts) {
-        widths.insert(layout.width);
-        for (const QChar c : layout.label) {
-            characters.insert(c);
-        }
-    }
-    // Shelves of pictures, a device pixel of space around each against the filter's bleeding.
-    struct Entry
-    {
-        QString key;
-        QSize size;
-        qreal width = 0;
-        QChar character;
-    };
-    std::vector<Entry> entries;
-    for (const qreal width : widths) {
-        entries.push_back({_discKey(width), QSize(int(std::ceil(width * _atlasScale)), int(std::ceil(_markerSize * _atlasScale))),
-                           width, QChar()});
-    }
-    const qreal glyphHeight = metrics.height();
-    _glyphHeight = glyphHeight;
-    for (const QChar c : characters) {
-        const qreal advance = metrics.horizontalAdvance(c) + 2;
-        entries.push_back({QString(c), QSize(int(std::ceil(advance * _atlasScale)), int(std::ceil(glyphHeight * _atlasScale))),
-                           metrics.horizontalAdvance(c), c});
-    }
-    int x = 1;
-    int y = 1;
-    int shelf = 0;
-    for (Entry &entry : entries) {
-        if (x + entry.size.width() + 1 > kLayerAtlasWidth) {
-            x = 1;
-            y += shelf + 1;
-            shelf = 0;
-        }
-        _cells.insert(entry.key, {QRect(QPoint(x, y), entry.size), entry.width});
-        x += entry.size.width() + 1;
-        shelf = std::max(shelf, entry.size.height());
-    }
-    _atlas = QImage(kLayerAtlasWidth, std::max(1, y + shelf + 1), QImage::Format_ARGB32_Premultiplied);
-    _atlas.fill(Qt::transparent);
-    QPainter painter(&_atlas);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    for (const Entry &entry : entries) {
-        const QRect rect = _cells.value(entry.key).rect;
-        if (entry.character.isNull()) {
-            painter.drawImage(rect.topLeft(), OBKMarkerItem::pictureOf(QSizeF(entry.width, _markerSize), _color, Qt::white, 1,
-                                                                       QString(), Qt::white, _font, _atlasScale));
-        } else {
-            painter.save();
-            painter.translate(rect.topLeft());
-            painter.scale(_atlasScale, _atlasScale);
-            painter.setFont(_font);
-            painter.setPen(Qt::white);
-            painter.drawText(QPointF(1, metrics.ascent()), QString(entry.character));
-            painter.restore();
-        }
-    }
-    painter.end();
-    for (Layout &layout : _layouts) {
-        layout.disc = _cells.value(_discKey(layout.width)).rect;
-        layout.glyphs.clear();
-        for (const QChar c : layout.label) {
-            layout.glyphs.push_back(_cells.value(QString(c)).rect);
-        }
-    }
-    _textureStale = true;
 }
 
 QImage PlanMapLayer::markerPicture(const QString &label, qreal scale)
 {
-    // The atlas made for the markers of the plan and this one, at the scale asked.
-    const Layout &layout = _layouts[size_t(_layoutOf(label))];
-    _rebuildAtlasAt(scale);
-    QImage image(QSize(int(std::ceil(layout.width * scale)), int(std::ceil(_markerSize * scale))),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    // The same placement as a frame's: the disc, then each character about the centre.
-    painter.drawImage(QPointF(0, 0), _atlas, layout.disc);
-    const qreal left = layout.width / 2 - layout.textAdvance / 2;
-    const qreal top = _markerSize / 2 - QFontMetricsF(_font).height() / 2;
-    for (size_t i = 0; i < layout.glyphs.size(); ++i) {
-        const qreal x = std::round((left + layout.offsets[i] - 1) * scale);
-        painter.drawImage(QPointF(x, std::round(top * scale)), _atlas, layout.glyphs[i]);
-    }
-    painter.end();
-    _atlasStale = true;
+    const std::lock_guard<std::mutex> lock(_frameMutex);
+    const QImage image = _atlas.markerPicture(label, scale);
     polish();
     return image;
 }
@@ -656,35 +606,39 @@ bool PlanMapLayer::_view(QPointF &centre, qreal &scale) const
     return true;
 }
 
-QPointF PlanMapLayer::_toScreen(const QPointF &world, const QPointF &centre, qreal scale) const
+QPointF PlanMapLayer::_toScreen(const QPointF &world, const FrameView &view)
 {
     // The copy of the world nearest the centre.
-    const double dx = world.x() - centre.x();
+    const double dx = world.x() - view.centre.x();
     const double x = world.x() - std::floor(dx / kLayerTileSize + 0.5) * kLayerTileSize;
-    return {(x - centre.x()) * scale + width() / 2.0, (world.y() - centre.y()) * scale + height() / 2.0};
+    return {(x - view.centre.x()) * view.scale + view.size.width() / 2.0,
+            (world.y() - view.centre.y()) * view.scale + view.size.height() / 2.0};
 }
 
 QPointF PlanMapLayer::project(const QGeoCoordinate &coordinate) const
 {
-    QPointF centre;
-    qreal scale = 1;
-    if (!coordinate.isValid() || !_view(centre, scale)) {
+    FrameView view;
+    view.size = QSizeF(width(), height());
+    if (!coordinate.isValid() || !_view(view.centre, view.scale)) {
         return {qQNaN(), qQNaN()};
     }
-    return _toScreen(_worldPoint(coordinate), centre, scale);
+    return _toScreen(_worldPoint(coordinate), view);
 }
 
 int PlanMapLayer::markerAt(const QPointF &position) const
 {
-    QPointF centre;
-    qreal scale = 1;
-    if (!isVisible() || !_view(centre, scale)) {
+    FrameView view;
+    view.size = QSizeF(width(), height());
+    if (!isVisible() || !_view(view.centre, view.scale)) {
         return -1;
     }
     // The last drawn is on top.
     for (auto marker = _markers.crbegin(); marker != _markers.crend(); ++marker) {
-        const QPointF at = _toScreen(marker->world, centre, scale);
-        const qreal width = marker->layout >= 0 ? _layouts[size_t(marker->layout)].width : _markerSize;
+        if (marker->layout < 0) {
+            continue;
+        }
+        const QPointF at = _toScreen(marker->world, view);
+        const qreal width = _atlas.layout(marker->layout).width;
         if (QRectF(at.x() - width / 2, at.y() - _markerSize / 2, width, _markerSize).contains(position)) {
             return marker->sequence;
         }
@@ -718,156 +672,270 @@ void PlanMapLayer::_addTriangle(const QPointF &a, const QPointF &b, const QPoint
 void PlanMapLayer::updatePolish()
 {
     const std::lock_guard<std::mutex> lock(_frameMutex);
+    bool full = std::exchange(_frameStale, false);
     if (_markersStale) {
         _markersStale = false;
         _rebuildMarkers();
+        full = true;
     }
     if (_legsStale) {
         _legsStale = false;
         _rebuildLegs();
+        full = true;
     }
     if (_arrowsStale) {
         _arrowsStale = false;
         _rebuildArrows();
+        full = true;
     }
-    if (_atlasStale) {
-        _rebuildAtlas();
+    _updateStale();
+    if (_atlas.stale()) {
+        _atlas.rebuild(window() ? window()->effectiveDevicePixelRatio() : 1.0);
+        _textureStale = true;
+        full = true;
     }
-    _frame();
+    const FrameView view = _currentView();
+    if (full || !view.valid || !(view == _frameView)) {
+        _frame(view);
+    } else {
+        _patchFrame();
+    }
     update();
 }
 
-void PlanMapLayer::_frame()
+PlanMapLayer::FrameView PlanMapLayer::_currentView() const
 {
+    FrameView view;
+    view.size = QSizeF(width(), height());
+    view.valid = _view(view.centre, view.scale) && width() > 0 && height() > 0;
+    const qreal margin = std::max({_markerSize * 4, _arrowSize, _lineWidth});
+    view.cull = QRectF(QPointF(0, 0), view.size).adjusted(-margin, -margin, margin, margin);
+    return view;
+}
+
+bool PlanMapLayer::FrameView::operator==(const FrameView &other) const
+{
+    return valid == other.valid && centre == other.centre && scale == other.scale && size == other.size;
+}
+
+void PlanMapLayer::_frame(const FrameView &view)
+{
+    _frameView = view;
     _lineVertices.clear();
     _imageVertices.clear();
+    _changedMarkers.clear();
+    _changedLegs.clear();
+    _changedArrows.clear();
     const int markersBefore = _drawnMarkers;
     const int legsBefore = _drawnLegs;
     const int arrowsBefore = _drawnArrows;
     _drawnMarkers = _drawnLegs = _drawnArrows = 0;
-    QPointF centre;
-    qreal scale = 1;
-    if (_view(centre, scale) && width() > 0 && height() > 0) {
-        const qreal margin = std::max({_markerSize * 4, _arrowSize, _lineWidth});
-        const QRectF view = QRectF(0, 0, width(), height()).adjusted(-margin, -margin, margin, margin);
-
-        const QColor collision(Qt::red);
-        for (const Leg &leg : _legs) {
-            std::vector<QPointF> points;
-            points.reserve(leg.world.size());
-            for (const QPointF &world : leg.world) {
-                points.push_back(_toScreen(world, centre, scale));
-            }
-            // A leg whose ends fall on the world's two copies would join them: it goes the short way.
-            for (size_t i = 1; i < points.size(); ++i) {
-                const qreal world = kLayerTileSize * scale;
-                while (points[i].x() - points[i - 1].x() > world / 2) {
-                    points[i].rx() -= world;
-                }
-                while (points[i - 1].x() - points[i].x() > world / 2) {
-                    points[i].rx() += world;
-                }
-            }
-            qreal left = points.front().x();
-            qreal right = left;
-            qreal top = points.front().y();
-            qreal bottom = top;
-            for (const QPointF &p : points) {
-                left = std::min(left, p.x());
-                right = std::max(right, p.x());
-                top = std::min(top, p.y());
-                bottom = std::max(bottom, p.y());
-            }
-            if (right < view.left() || left > view.right() || bottom < view.top() || top > view.bottom()) {
-                continue;
-            }
-            ++_drawnLegs;
-            const QColor &color = leg.collision ? collision : _lineColor;
-            for (size_t i = 1; i < points.size(); ++i) {
-                const QPointF along = points[i] - points[i - 1];
-                const qreal length = std::hypot(along.x(), along.y());
-                if (length <= 0) {
-                    continue;
-                }
-                const QPointF normal(-along.y() / length * _lineWidth / 2, along.x() / length * _lineWidth / 2);
-                const QPointF a = points[i - 1] + normal;
-                const QPointF b = points[i] + normal;
-                const QPointF c = points[i] - normal;
-                const QPointF d = points[i - 1] - normal;
-                _addTriangle(a, b, c, color);
-                _addTriangle(a, c, d, color);
-            }
+    _legSpans.assign(_legs.size(), {});
+    _arrowSpans.assign(_arrowList.size(), {});
+    _markerSpans.assign(_markers.size(), {});
+    const auto each = [&](auto &vertices, auto &elements, std::vector<Span> &spans, int &drawn, auto make) {
+        for (size_t i = 0; i < elements.size(); ++i) {
+            Span &span = spans[i];
+            span.first = int(vertices.size());
+            span.drawn = view.valid && (this->*make)(elements[i], view);
+            span.count = int(vertices.size()) - span.first;
+            drawn += span.drawn ? 1 : 0;
         }
-
-        for (const Arrow &arrow : _arrowList) {
-            const QPointF at = _toScreen(arrow.world, centre, scale);
-            if (!view.contains(at)) {
-                continue;
-            }
-            ++_drawnArrows;
-            // The arrow head of a square of the arrow's size, turned about its centre.
-            const qreal s = _arrowSize;
-            const qreal turn = qDegreesToRadians(arrow.azimuth);
-            const qreal cosTurn = std::cos(turn);
-            const qreal sinTurn = std::sin(turn);
-            const auto place = [&](qreal x, qreal y) {
-                const qreal dx = x - s / 2;
-                const qreal dy = y - s / 2;
-                return at + QPointF(dx * cosTurn - dy * sinTurn, dx * sinTurn + dy * cosTurn);
-            };
-            const QPointF tip = place(s / 2, 0);
-            const QPointF notch = place(s / 2, s * 0.7);
-            _addTriangle(tip, place(s, s), notch, _lineColor);
-            _addTriangle(tip, notch, place(0, s), _lineColor);
-        }
-
-        const qreal dpr = _atlasScale;
-        const QSizeF atlasSize(_atlas.size());
-        const auto textureRect = [&](const QRect &rect) {
-            return QRectF(rect.x() / atlasSize.width(), rect.y() / atlasSize.height(), rect.width() / atlasSize.width(),
-                          rect.height() / atlasSize.height());
-        };
-        const auto snap = [dpr](qreal v) { return std::round(v * dpr) / dpr; };
-        const qreal glyphTop = -_glyphHeight / 2;
-        for (const Marker &marker : _markers) {
-            const QPointF at = _toScreen(marker.world, centre, scale);
-            if (!view.contains(at) || marker.layout < 0) {
-                continue;
-            }
-            const Layout &layout = _layouts[size_t(marker.layout)];
-            if (layout.disc.isEmpty()) {
-                continue;
-            }
-            ++_drawnMarkers;
-            const QPointF origin(snap(at.x() - layout.width / 2), snap(at.y() - _markerSize / 2));
-            const QSizeF discSize = QSizeF(layout.disc.size()) / dpr;
-            QPointF corners[4] = {origin, origin + QPointF(discSize.width(), 0), origin + QPointF(discSize.width(), discSize.height()),
-                                  origin + QPointF(0, discSize.height())};
-            if (marker.rotation != 0) {
-                const QPointF middle = origin + QPointF(layout.width / 2, _markerSize / 2);
-                const qreal turn = qDegreesToRadians(marker.rotation);
-                for (QPointF &corner : corners) {
-                    const QPointF d = corner - middle;
-                    corner = middle + QPointF(d.x() * std::cos(turn) - d.y() * std::sin(turn),
-                                              d.x() * std::sin(turn) + d.y() * std::cos(turn));
-                }
-            }
-            _addQuad(corners, textureRect(layout.disc));
-            const qreal left = origin.x() + layout.width / 2 - layout.textAdvance / 2;
-            const qreal top = snap(origin.y() + _markerSize / 2 + glyphTop);
-            for (size_t i = 0; i < layout.glyphs.size(); ++i) {
-                const QRect &glyph = layout.glyphs[i];
-                const qreal x = snap(left + layout.offsets[i] - 1);
-                const QSizeF size = QSizeF(glyph.size()) / dpr;
-                const QPointF glyphCorners[4] = {QPointF(x, top), QPointF(x + size.width(), top),
-                                                 QPointF(x + size.width(), top + size.height()), QPointF(x, top + size.height())};
-                _addQuad(glyphCorners, textureRect(glyph));
-            }
-        }
-    }
+    };
+    each(_lineVertices, _legs, _legSpans, _drawnLegs, &PlanMapLayer::_emitLeg);
+    each(_lineVertices, _arrowList, _arrowSpans, _drawnArrows, &PlanMapLayer::_emitArrow);
+    each(_imageVertices, _markers, _markerSpans, _drawnMarkers, &PlanMapLayer::_emitMarker);
     if (markersBefore != _drawnMarkers || legsBefore != _drawnLegs || arrowsBefore != _drawnArrows) {
         emit drawn();
     }
+}
+
+void PlanMapLayer::_patchFrame()
+{
+    // The view is the last frame's: only the objects remade since are made again, in their places.
+    const int markersBefore = _drawnMarkers;
+    const int legsBefore = _drawnLegs;
+    const int arrowsBefore = _drawnArrows;
+    const auto patch = [this](auto &vertices, auto &elements, std::vector<Span> &spans, std::vector<Span> *after,
+                              const std::vector<int> &rows, int &drawn, auto make) {
+        for (const int row : rows) {
+            Span &span = spans[size_t(row)];
+            const size_t end = vertices.size();
+            const bool nowDrawn = (this->*make)(elements[size_t(row)], _frameView);
+            const int added = int(vertices.size() - end);
+            // The new vertices to the object's place, its old ones out.
+            std::rotate(vertices.begin() + span.first, vertices.begin() + qsizetype(end), vertices.end());
+            vertices.erase(vertices.begin() + span.first + added, vertices.begin() + span.first + added + span.count);
+            const int shift = added - span.count;
+            drawn += (nowDrawn ? 1 : 0) - (span.drawn ? 1 : 0);
+            span.count = added;
+            span.drawn = nowDrawn;
+            for (size_t i = size_t(row) + 1; i < spans.size(); ++i) {
+                spans[i].first += shift;
+            }
+            if (after) {
+                for (Span &later : *after) {
+                    later.first += shift;
+                }
+            }
+        }
+    };
+    patch(_lineVertices, _legs, _legSpans, &_arrowSpans, _changedLegs, _drawnLegs, &PlanMapLayer::_emitLeg);
+    patch(_lineVertices, _arrowList, _arrowSpans, nullptr, _changedArrows, _drawnArrows, &PlanMapLayer::_emitArrow);
+    patch(_imageVertices, _markers, _markerSpans, nullptr, _changedMarkers, _drawnMarkers, &PlanMapLayer::_emitMarker);
+    _changedMarkers.clear();
+    _changedLegs.clear();
+    _changedArrows.clear();
+    if (markersBefore != _drawnMarkers || legsBefore != _drawnLegs || arrowsBefore != _drawnArrows) {
+        emit drawn();
+    }
+}
+
+bool PlanMapLayer::_emitLeg(const Leg &leg, const FrameView &view)
+{
+    if (leg.world.empty()) {
+        return false;
+    }
+    std::vector<QPointF> &points = _screenPoints;
+    points.clear();
+    for (const QPointF &world : leg.world) {
+        points.push_back(_toScreen(world, view));
+    }
+    // A leg whose ends fall on the world's two copies would join them: it goes the short way.
+    for (size_t i = 1; i < points.size(); ++i) {
+        const qreal world = kLayerTileSize * view.scale;
+        while (points[i].x() - points[i - 1].x() > world / 2) {
+            points[i].rx() -= world;
+        }
+        while (points[i - 1].x() - points[i].x() > world / 2) {
+            points[i].rx() += world;
+        }
+    }
+    qreal left = points.front().x();
+    qreal right = left;
+    qreal top = points.front().y();
+    qreal bottom = top;
+    for (const QPointF &p : points) {
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
+    }
+    if (right < view.cull.left() || left > view.cull.right() || bottom < view.cull.top() || top > view.cull.bottom()) {
+        return false;
+    }
+    const QColor &color = leg.collision ? kLayerCollisionColor : _lineColor;
+    for (size_t i = 1; i < points.size(); ++i) {
+        const QPointF along = points[i] - points[i - 1];
+        const qreal length = std::hypot(along.x(), along.y());
+        if (length <= 0) {
+            continue;
+        }
+        const QPointF normal(-along.y() / length * _lineWidth / 2, along.x() / length * _lineWidth / 2);
+        const QPointF a = points[i - 1] + normal;
+        const QPointF b = points[i] + normal;
+        const QPointF c = points[i] - normal;
+        const QPointF d = points[i - 1] - normal;
+        _addTriangle(a, b, c, color);
+        _addTriangle(a, c, d, color);
+    }
+    return true;
+}
+
+bool PlanMapLayer::_emitArrow(const Arrow &arrow, const FrameView &view)
+{
+    if (!arrow.valid) {
+        return false;
+    }
+    const QPointF at = _toScreen(arrow.world, view);
+    if (!view.cull.contains(at)) {
+        return false;
+    }
+    // The arrow head of a square of the arrow's size, turned about its centre.
+    const qreal s = _arrowSize;
+    const qreal turn = qDegreesToRadians(arrow.azimuth);
+    const qreal cosTurn = std::cos(turn);
+    const qreal sinTurn = std::sin(turn);
+    const auto place = [&](qreal x, qreal y) {
+        const qreal dx = x - s / 2;
+        const qreal dy = y - s / 2;
+        return at + QPointF(dx * cosTurn - dy * sinTurn, dx * sinTurn + dy * cosTurn);
+    };
+    const QPointF tip = place(s / 2, 0);
+    const QPointF notch = place(s / 2, s * 0.7);
+    _addTriangle(tip, place(s, s), notch, _lineColor);
+    _addTriangle(tip, notch, place(0, s), _lineColor);
+    return true;
+}
+
+bool PlanMapLayer::_emitMarker(const Marker &marker, const FrameView &view)
+{
+    if (marker.layout < 0) {
+        return false;
+    }
+    const QPointF at = _toScreen(marker.world, view);
+    if (!view.cull.contains(at)) {
+        return false;
+    }
+    const PlanMapLayerAtlas::Layout &layout = _atlas.layout(marker.layout);
+    if (layout.disc.isEmpty()) {
+        return false;
+    }
+    const qreal dpr = _atlas.scale();
+    const auto textureRect = [this](const QRect &rect) { return _atlas.textureRect(rect); };
+    const auto snap = [dpr](qreal v) { return std::round(v * dpr) / dpr; };
+    const qreal glyphTop = -_atlas.glyphHeight() / 2;
+    const QPointF origin(snap(at.x() - layout.width / 2), snap(at.y() - _markerSize / 2));
+    const QSizeF discSize = QSizeF(layout.disc.size()) / dpr;
+    QPointF corners[4] = {origin, origin + QPointF(discSize.width(), 0), origin + QPointF(discSize.width(), discSize.height()),
+                          origin + QPointF(0, discSize.height())};
+    if (marker.rotation != 0) {
+        const QPointF middle = origin + QPointF(layout.width / 2, _markerSize / 2);
+        const qreal turn = qDegreesToRadians(marker.rotation);
+        for (QPointF &corner : corners) {
+            const QPointF d = corner - middle;
+            corner = middle + QPointF(d.x() * std::cos(turn) - d.y() * std::sin(turn), d.x() * std::sin(turn) + d.y() * std::cos(turn));
+        }
+    }
+    _addQuad(corners, textureRect(layout.disc));
+    const qreal left = origin.x() + layout.width / 2 - layout.textAdvance / 2;
+    const qreal top = snap(origin.y() + _markerSize / 2 + glyphTop);
+    for (size_t i = 0; i < layout.glyphs.size(); ++i) {
+        const QRect &glyph = layout.glyphs[i];
+        const qreal x = snap(left + layout.offsets[i] - 1);
+        const QSizeF size = QSizeF(glyph.size()) / dpr;
+        const QPointF glyphCorners[4] = {QPointF(x, top), QPointF(x + size.width(), top), QPointF(x + size.width(), top + size.height()),
+                                         QPointF(x, top + size.height())};
+        _addQuad(glyphCorners, textureRect(glyph));
+    }
+    return true;
+}
+
+QStringList PlanMapLayer::frameDescription() const
+{
+    const std::lock_guard<std::mutex> lock(_frameMutex);
+    QStringList lines;
+    const auto point = [](float x, float y) { return QStringLiteral(" %1,%2").arg(x, 0, 'g', 9).arg(y, 0, 'g', 9); };
+    for (size_t i = 0; i + 2 < _lineVertices.size(); i += 3) {
+        QString line = QStringLiteral("triangle");
+        for (size_t k = i; k < i + 3; ++k) {
+            const LineVertex &v = _lineVertices[k];
+            line += point(v.x, v.y) + QStringLiteral(" rgba(%1,%2,%3,%4)").arg(v.r).arg(v.g).arg(v.b).arg(v.a);
+        }
+        lines.append(line);
+    }
+    // A picture by what it shows, not by where it is in the atlas: two layers' atlases may be
+    // packed apart.
+    for (size_t i = 0; i + 5 < _imageVertices.size(); i += 6) {
+        const ImageVertex &topLeft = _imageVertices[i];
+        const ImageVertex &bottomRight = _imageVertices[i + 2];
+        QString line = QStringLiteral("picture ") + _atlas.pictureAt(topLeft.tx, topLeft.ty, bottomRight.tx, bottomRight.ty);
+        for (const size_t k : {i, i + 1, i + 2, i + 5}) {
+            line += point(_imageVertices[k].x, _imageVertices[k].y);
+        }
+        lines.append(line);
+    }
+    return lines;
 }
 
 namespace {
@@ -901,10 +969,10 @@ QSGNode *PlanMapLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         _textureStale = true;
     }
     bool newTexture = false;
-    if (_textureStale && !_atlas.isNull()) {
-        QSGTexture *texture = window()->createTextureFromImage(_atlas, QQuickWindow::TextureHasAlphaChannel);
+    if (_textureStale && !_atlas.image().isNull()) {
+        QSGTexture *texture = window()->createTextureFromImage(_atlas.image(), QQuickWindow::TextureHasAlphaChannel);
         if (!texture) {
-            qCWarning(PlanMapLayerLog) << "no texture for the markers' atlas of" << _atlas.size();
+            qCWarning(PlanMapLayerLog) << "no texture for the markers' atlas of" << _atlas.image().size();
         } else {
             texture->setFiltering(QSGTexture::Linear);
             delete node->texture;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "PlanMapLayerAtlas.h"
+
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
-#include <QtCore/QSet>
+#include <QtCore/QStringList>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
 #include <QtGui/QImage>
@@ -13,6 +15,7 @@
 #include <mutex>
 #include <vector>
 
+class FlightPathSegment;
 class QmlObjectListModel;
 
 // A long plan's markers, legs and direction arrows drawn by one item on top of its map, culled
@@ -84,6 +87,9 @@ public:
     Q_INVOKABLE int markerAt(const QPointF &position) const;
     // The picture of one marker as the layer draws it, for comparing with the indicators.
     Q_INVOKABLE QImage markerPicture(const QString &label, qreal scale);
+    // What the last frame drew, a line a triangle or a picture (which of the atlas, and where),
+    // for comparing two layers' frames.
+    QStringList frameDescription() const;
 
     static void registerQmlType();
 
@@ -106,78 +112,93 @@ protected:
 
 private slots:
     void _itemsReset();
-    void _itemMoved();
-    void _itemChanged();
     void _segmentsReset();
-    void _segmentChanged();
     void _viewChanged();
 
 private:
-    // How a label is laid out, made once per label: the metrics are slow enough to hold a frame
-    // of thousands of markers.
-    struct Layout
-    {
-        QString label;
-        qreal width = 0;
-        qreal textAdvance = 0;
-        std::vector<qreal> offsets;
-        // Where the disc and each character are in the atlas.
-        QRect disc;
-        std::vector<QRect> glyphs;
-    };
+    // Told by the object itself, not through sender(), which walks all of the layer's thousands of
+    // connections.
+    void _itemMoved(int row);
+    void _itemChanged(int row);
+    void _segmentChanged(QObject *segment);
+    // A marker, leg and arrow for each row of its model, kept between frames: a change of one
+    // object remakes its own only (a drag moves one item and its two legs of thousands).
     struct Marker
     {
         QPointF world;
+        // -1: not drawn here (no coordinate, or a visual of its own).
         int layout = -1;
         qreal rotation = 0;
         int sequence = -1;
+        bool own = false;
+        bool stale = false;
     };
     struct Leg
     {
+        // Empty: not drawn (an end unknown).
         std::vector<QPointF> world;
         bool collision = false;
+        bool stale = false;
     };
     struct Arrow
     {
         QPointF world;
         qreal azimuth = 0;
+        bool valid = false;
+        bool stale = false;
     };
-    // A picture in the atlas: a marker's disc of one width, or one character of the labels.
-    struct Cell
-    {
-        QRect rect;
-        qreal advance = 0;
-    };
-
     void _connectItems();
     void _connectSegments();
-    void _frame();
+    // What a frame is made for: the map's view of the layer's size.
+    struct FrameView
+    {
+        QPointF centre;
+        qreal scale = 1;
+        QSizeF size;
+        // The view and a margin: what may show of a marker or leg placed there.
+        QRectF cull;
+        bool valid = false;
+        bool operator==(const FrameView &other) const;
+    };
+    // Where an object's vertices are in the last frame's: the next object's start where its end.
+    struct Span
+    {
+        int first = 0;
+        int count = 0;
+        bool drawn = false;
+    };
+    FrameView _currentView() const;
+    void _frame(const FrameView &view);
+    void _patchFrame();
+    bool _emitLeg(const Leg &leg, const FrameView &view);
+    bool _emitArrow(const Arrow &arrow, const FrameView &view);
+    bool _emitMarker(const Marker &marker, const FrameView &view);
     void _addQuad(const QPointF corners[4], const QRectF &texture);
     void _addTriangle(const QPointF &a, const QPointF &b, const QPointF &c, const QColor &color);
     bool _needsOwnVisual(QObject *item) const;
     QString _label(QObject *item) const;
+    Marker _markerOf(QObject *item);
+    static Leg _legOf(const FlightPathSegment *segment);
+    static Arrow _arrowOf(const FlightPathSegment *segment);
     void _rebuildMarkers();
     void _rebuildLegs();
     void _rebuildArrows();
-    void _rebuildAtlas();
-    void _rebuildAtlasAt(qreal scale);
+    void _updateStale();
+    void _syncOwnFromMarkers();
     void _syncOwnItems(const QList<QObject *> &own);
     void _updateBulk();
     void _dirty();
     void _followMap(QQuickItem *map);
     // The view's centre in world pixels at level 0 and its scale, from the map.
     bool _view(QPointF &centre, qreal &scale) const;
-    QPointF _toScreen(const QPointF &world, const QPointF &centre, qreal scale) const;
+    static QPointF _toScreen(const QPointF &world, const FrameView &view);
     static QPointF _worldPoint(const QGeoCoordinate &coordinate);
-    int _layoutOf(const QString &label);
-    QString _discKey(qreal width) const;
 
     QPointer<QmlObjectListModel> _items;
     QPointer<QmlObjectListModel> _segments;
     QPointer<QmlObjectListModel> _arrows;
     QmlObjectListModel *_ownItems = nullptr;
     QPointer<QObject> _map;
-    QSet<QObject *> _own;
     int _currentSequence = -1;
     int _bulkFrom = 0;
     bool _bulk = false;
@@ -189,19 +210,25 @@ private:
     qreal _lineWidth = 3;
     qreal _arrowSize = 16;
 
+    // All of them to be remade; else those of the rows listed.
     bool _markersStale = true;
     bool _legsStale = true;
     bool _arrowsStale = true;
-    bool _atlasStale = true;
+    std::vector<int> _staleMarkers;
+    std::vector<int> _staleLegs;
+    std::vector<int> _staleArrows;
+    // Those remade since the last frame, whose vertices a frame of the same view makes again.
+    std::vector<int> _changedMarkers;
+    std::vector<int> _changedLegs;
+    std::vector<int> _changedArrows;
+    // All of the next frame to be made: the style or the plan's lists changed.
+    bool _frameStale = true;
+    QMultiHash<QObject *, int> _legRows;
+    QMultiHash<QObject *, int> _arrowRows;
     std::vector<Marker> _markers;
-    std::vector<Layout> _layouts;
-    QHash<QString, int> _layoutIndex;
     std::vector<Leg> _legs;
     std::vector<Arrow> _arrowList;
-    QHash<QString, Cell> _cells;
-    QImage _atlas;
-    qreal _atlasScale = 1;
-    qreal _glyphHeight = 0;
+    PlanMapLayerAtlas _atlas;
     bool _textureStale = true;
     int _drawnMarkers = 0;
     int _drawnLegs = 0;
@@ -218,9 +245,15 @@ private:
     };
     std::vector<LineVertex> _lineVertices;
     std::vector<ImageVertex> _imageVertices;
+    // A leg's points on the screen, kept for the next leg's.
+    std::vector<QPointF> _screenPoints;
+    FrameView _frameView;
+    std::vector<Span> _markerSpans;
+    std::vector<Span> _legSpans;
+    std::vector<Span> _arrowSpans;
     // The GUI thread is blocked while the render thread copies the frame, but only through Qt's
     // own lock, which the race checker cannot see: this one shows it the order.
-    std::mutex _frameMutex;
+    mutable std::mutex _frameMutex;
     std::vector<QPointer<QObject>> _connectedItems;
     std::vector<QPointer<QObject>> _connectedSegments;
     int _pressedSequence = -1;

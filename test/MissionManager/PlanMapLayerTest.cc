@@ -2,6 +2,7 @@
 
 #include "MapEngine/OBKMapEngine.h"
 #include "MapEngine/OBKTiledMapItem.h"
+#include "MissionManager/FlightPathSegment.h"
 #include "MissionManager/MissionController.h"
 #include "MissionManager/PlanMapLayer.h"
 #include "MissionManager/PlanMasterController.h"
@@ -11,6 +12,7 @@
 #include "Settings/AppSettings.h"
 #include "Settings/FlightMapSettings.h"
 #include "Settings/SettingsManager.h"
+#include "TableTerrainQuery.h"
 
 #include "MAVLinkLib.h"
 
@@ -21,11 +23,19 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
+#include <functional>
 #include <memory>
+
+class MissionController;
+class OBKTiledMapItem;
+// An edit of a plan (or of the view on it) that a layer follows.
+using PlanEdit = std::function<void(MissionController *, OBKTiledMapItem *)>;
+Q_DECLARE_METATYPE(PlanEdit)
 
 // The layer that draws a long plan on the map: it places coordinates where the map does, draws
 // what is in view, leaves the current item and items with more than a marker to their own
-// visuals, takes clicks on its markers, and its markers look as the item indicators do.
+// visuals, takes clicks on its markers, its markers look as the item indicators do, and after
+// any edit it draws what a layer made afresh on the plan draws.
 class PlanMapLayerTest : public QObject
 {
     Q_OBJECT
@@ -35,9 +45,14 @@ private slots:
     void placesAsTheMap_data();
     void placesAsTheMap();
     void ownVisualsAndCulling();
+    void flownItemHasItsOwnVisual();
+    void legsGoTheShortWay_data();
+    void legsGoTheShortWay();
     void clickOnMarker();
     void markerLooksAsTheIndicator_data();
     void markerLooksAsTheIndicator();
+    void editsDrawAsAFreshLayer_data();
+    void editsDrawAsAFreshLayer();
 
 private:
     QTemporaryDir _dir;
@@ -48,6 +63,7 @@ private:
         PlanMapLayer *layer = nullptr;
     };
     static Scene scene(const QGeoCoordinate &centre, qreal zoom);
+    static void follow(PlanMapLayer *layer, MissionController *mission);
 };
 
 namespace {
@@ -166,6 +182,86 @@ void PlanMapLayerTest::ownVisualsAndCulling()
     QTRY_COMPARE(s.layer->drawnLegs(), 4);
 }
 
+void PlanMapLayerTest::flownItemHasItsOwnVisual()
+{
+    auto plan = std::make_unique<PlanMasterController>(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    plan->setFlyView(false);
+    plan->start();
+    MissionController *mission = plan->missionController();
+    for (int i = 0; i < 6; ++i) {
+        (void) mission->insertSimpleMissionItem(kCentre.atDistanceAndAzimuth(50.0 + 30 * i, 55.0 * i), -1, true);
+    }
+    mission->setCurrentPlanViewSeqNum(2, true);
+    Scene s = scene(kCentre, 17);
+    s.layer->setItems(mission->visualItems());
+    s.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+    const auto own = [&] {
+        QList<int> sequences;
+        for (int i = 0; i < s.layer->ownItems()->count(); ++i) {
+            sequences.append(s.layer->ownItems()->value<VisualMissionItem *>(i)->sequenceNumber());
+        }
+        return sequences;
+    };
+    QTRY_COMPARE(s.layer->drawnMarkers(), 5);
+    // The item the vehicle flies to, as the Fly view tells it, apart from the plan's current one.
+    s.layer->setCurrentSequence(5);
+    QTRY_COMPARE(own(), QList<int>({0, 2, 5}));
+    QTRY_COMPARE(s.layer->drawnMarkers(), 4);
+    s.layer->setCurrentSequence(4);
+    QTRY_COMPARE(own(), QList<int>({0, 2, 4}));
+    s.layer->setCurrentSequence(-1);
+    QTRY_COMPARE(own(), QList<int>({0, 2}));
+    QTRY_COMPARE(s.layer->drawnMarkers(), 5);
+}
+
+void PlanMapLayerTest::legsGoTheShortWay_data()
+{
+    QTest::addColumn<QGeoCoordinate>("centre");
+    QTest::addColumn<qreal>("zoom");
+    QTest::addColumn<bool>("drawn");
+    // From 179.2 E to 179.4 W: across the date line, not round the world through the view.
+    QTest::newRow("seen across the date line") << QGeoCoordinate(-16.42, 179.9) << 9.0 << true;
+    QTest::newRow("seen from the other side of the world") << QGeoCoordinate(-16.42, -0.3) << 3.0 << false;
+}
+
+void PlanMapLayerTest::legsGoTheShortWay()
+{
+    QFETCH(QGeoCoordinate, centre);
+    QFETCH(qreal, zoom);
+    QFETCH(bool, drawn);
+    auto plan = std::make_unique<PlanMasterController>(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    plan->setFlyView(false);
+    plan->start();
+    MissionController *mission = plan->missionController();
+    const QGeoCoordinate west(-16.35, 179.2);
+    const QGeoCoordinate east(-16.51, -179.4);
+    (void) mission->insertSimpleMissionItem(west, -1, true);
+    (void) mission->insertSimpleMissionItem(east, -1, true);
+    QTRY_COMPARE(mission->simpleFlightPathSegments()->count(), 1);
+
+    Scene s = scene(centre, zoom);
+    s.layer->setLineWidth(5);
+    s.layer->setSegments(mission->simpleFlightPathSegments());
+    QSignalSpy swapped(s.window.get(), &QQuickWindow::frameSwapped);
+    s.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+    // A frame made with the leg.
+    QVERIFY(swapped.count() > 0 || swapped.wait());
+    QCOMPARE(s.layer->drawnLegs(), drawn ? 1 : 0);
+    // Between the ends as the map places them, give or take the line's width.
+    const qreal left = s.layer->project(west).x() - 5;
+    const qreal right = s.layer->project(east).x() + 5;
+    for (const QString &triangle : s.layer->frameDescription()) {
+        for (const QString &field : triangle.split(QLatin1Char(' '))) {
+            if (field.contains(QLatin1Char(',')) && !field.startsWith(QLatin1String("rgba"))) {
+                const qreal x = field.section(QLatin1Char(','), 0, 0).toDouble();
+                QVERIFY2(x >= left && x <= right, qPrintable(QStringLiteral("%1 outside %2 to %3").arg(x).arg(left).arg(right)));
+            }
+        }
+    }
+}
+
 void PlanMapLayerTest::clickOnMarker()
 {
     auto plan = std::make_unique<PlanMasterController>(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
@@ -176,17 +272,23 @@ void PlanMapLayerTest::clickOnMarker()
     (void) mission->insertSimpleMissionItem(kCentre.atDistanceAndAzimuth(120, 270), -1, true);
     (void) mission->insertSimpleMissionItem(second, -1, true);
     (void) mission->insertSimpleMissionItem(kCentre.atDistanceAndAzimuth(120, 0), -1, true);
+    // Half over the second, about 17 pixels to its right.
+    const QGeoCoordinate over = second.atDistanceAndAzimuth(14, 90);
+    (void) mission->insertSimpleMissionItem(over, -1, true);
     mission->setCurrentPlanViewSeqNum(1, true);
 
     Scene s = scene(kCentre, 17);
     s.layer->setItems(mission->visualItems());
     s.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
-    QTRY_COMPARE(s.layer->drawnMarkers(), 2);
+    QTRY_COMPARE(s.layer->drawnMarkers(), 3);
 
     QSignalSpy clicked(s.layer, &PlanMapLayer::clicked);
     const QPoint onSecond = s.layer->mapToScene(s.layer->project(second)).toPoint();
     QCOMPARE(s.layer->markerAt(s.layer->project(second)), 2);
+    // Where they overlap, the one drawn last, on top.
+    const QPointF between = (s.layer->project(second) + s.layer->project(over)) / 2;
+    QCOMPARE(s.layer->markerAt(between), 4);
     // Off every marker the press goes on to the map, and nothing is clicked.
     QTest::mouseClick(s.window.get(), Qt::LeftButton, {}, s.layer->mapToScene(QPointF(20, 20)).toPoint());
     QCOMPARE(s.layer->markerAt(QPointF(20, 20)), -1);
@@ -254,6 +356,164 @@ void PlanMapLayerTest::markerLooksAsTheIndicator()
     }
     QVERIFY(textPixels > 0);
     QVERIFY2(differing <= textPixels / 4, qPrintable(QStringLiteral("%1 of %2 differ").arg(differing).arg(textPixels)));
+}
+
+void PlanMapLayerTest::follow(PlanMapLayer *layer, MissionController *mission)
+{
+    layer->setSize(QSizeF(640, 480));
+    // Small markers of a large font: two digits make a capsule, which turns with the vehicle.
+    layer->setMarkerSize(18);
+    QFont font;
+    font.setPointSize(13);
+    layer->setFont(font);
+    layer->setColor(QColor(0x3b, 0x6e, 0x1f));
+    layer->setLineColor(QColor(0xd0, 0x90, 0x20, 0xc0));
+    layer->setLineWidth(4);
+    layer->setArrowSize(14);
+    layer->setItems(mission->visualItems());
+    layer->setSegments(mission->simpleFlightPathSegments());
+    layer->setArrows(mission->directionArrows());
+}
+
+namespace {
+
+// A plan across the date line, in view at level 14 but for the last waypoint but one, 80 km away,
+// whose legs cross the view in pieces.
+const QGeoCoordinate kDateLine(-16.5, 179.985);
+
+void moveItem(MissionController *mission, int sequence, const QGeoCoordinate &to)
+{
+    for (int i = 0; i < mission->visualItems()->count(); ++i) {
+        auto *item = mission->visualItems()->value<VisualMissionItem *>(i);
+        if (item->sequenceNumber() == sequence) {
+            item->setCoordinate(to);
+            return;
+        }
+    }
+    QFAIL("no such item");
+}
+
+SimpleMissionItem *simpleItem(MissionController *mission, int index)
+{
+    return mission->visualItems()->value<SimpleMissionItem *>(index);
+}
+
+} // namespace
+
+void PlanMapLayerTest::editsDrawAsAFreshLayer_data()
+{
+    QTest::addColumn<PlanEdit>("edit");
+    const auto near = [](double distance, double azimuth) { return kDateLine.atDistanceAndAzimuth(distance, azimuth); };
+    // The last leg has an arrow.
+    const PlanEdit move = [near](MissionController *m, OBKTiledMapItem *) { moveItem(m, 13, near(1700, 200)); };
+    // The heading to it kept: only its coordinate tells of the move.
+    const PlanEdit moveAlong = [](MissionController *m, OBKTiledMapItem *) {
+        const QGeoCoordinate from = simpleItem(m, 12)->coordinate();
+        const QGeoCoordinate to = simpleItem(m, 13)->coordinate();
+        moveItem(m, 13, from.atDistanceAndAzimuth(from.distanceTo(to) * 1.01, from.azimuthTo(to)));
+    };
+    // Their vertices are more or fewer (a marker culled, a leg in pieces): those of the objects
+    // after them move.
+    const PlanEdit outOfView = [near](MissionController *m, OBKTiledMapItem *) { moveItem(m, 3, near(62000, 250)); };
+    const PlanEdit intoView = [near](MissionController *m, OBKTiledMapItem *) { moveItem(m, 12, near(1300, 160)); };
+    const PlanEdit moveCurrent = [near](MissionController *m, OBKTiledMapItem *) { moveItem(m, 6, near(2100, 320)); };
+    const PlanEdit acrossTheDateLine = [](MissionController *m, OBKTiledMapItem *) {
+        moveItem(m, 9, QGeoCoordinate(-16.506, -179.992));
+    };
+    const PlanEdit insert = [near](MissionController *m, OBKTiledMapItem *) {
+        (void) m->insertSimpleMissionItem(near(900, 15), 5, false);
+    };
+    const PlanEdit remove = [](MissionController *m, OBKTiledMapItem *) { m->removeVisualItem(8); };
+    const PlanEdit current = [](MissionController *m, OBKTiledMapItem *) { m->setCurrentPlanViewSeqNum(11, true); };
+    const PlanEdit loiter = [](MissionController *m, OBKTiledMapItem *) {
+        simpleItem(m, 3)->setCommand(MAV_CMD_NAV_LOITER_UNLIM);
+    };
+    const PlanEdit roi = [](MissionController *m, OBKTiledMapItem *) {
+        simpleItem(m, 10)->setCommand(MAV_CMD_DO_SET_ROI_LOCATION);
+    };
+    const PlanEdit collision = [](MissionController *m, OBKTiledMapItem *) {
+        // The terrain under one leg, far above its ends.
+        auto *leg = m->simpleFlightPathSegments()->value<FlightPathSegment *>(7);
+        const auto query = [leg] {
+            for (const QPointer<TableTerrainQuery> &asked : TableTerrainQuery::requested) {
+                if (asked && asked->parent() == leg) {
+                    return asked.data();
+                }
+            }
+            return static_cast<TableTerrainQuery *>(nullptr);
+        };
+        QTRY_VERIFY(query());
+        query()->answer({{4200, 4600, 4100}, 300, 250, true});
+        QVERIFY(leg->terrainCollision());
+    };
+    const PlanEdit pan = [](MissionController *, OBKTiledMapItem *map) {
+        map->pan(170, -60);
+        map->setZoomLevel(13.6);
+    };
+    QTest::newRow("a waypoint moved") << move;
+    QTest::newRow("the last waypoint moved along its leg") << moveAlong;
+    QTest::newRow("a waypoint moved out of the view") << outOfView;
+    QTest::newRow("the far waypoint moved into the view, its legs in one piece") << intoView;
+    QTest::newRow("the current item moved") << moveCurrent;
+    QTest::newRow("a waypoint moved across the date line") << acrossTheDateLine;
+    QTest::newRow("a waypoint inserted") << insert;
+    QTest::newRow("an item deleted") << remove;
+    QTest::newRow("another item current") << current;
+    QTest::newRow("a loiter, which shows its circle") << loiter;
+    QTest::newRow("a region of interest, which has a label") << roi;
+    QTest::newRow("a leg into the terrain") << collision;
+    QTest::newRow("the view panned and zoomed") << pan;
+    QTest::newRow("all of them in turn") << PlanEdit([=](MissionController *m, OBKTiledMapItem *map) {
+        for (const PlanEdit &edit : {pan, move, outOfView, current, moveCurrent, loiter, acrossTheDateLine, roi, insert,
+                                     remove, collision, intoView, move}) {
+            edit(m, map);
+            QCoreApplication::sendPostedEvents();
+        }
+    });
+}
+
+void PlanMapLayerTest::editsDrawAsAFreshLayer()
+{
+    QFETCH(PlanEdit, edit);
+    // The legs' terrain queries wait for the test.
+    TableTerrainQuery::Scope terrain;
+    TableTerrainQuery::hold = true;
+    // A plane: a loiter shows its circle.
+    auto plan = std::make_unique<PlanMasterController>(MAV_AUTOPILOT_PX4, MAV_TYPE_FIXED_WING);
+    plan->setFlyView(false);
+    plan->start();
+    MissionController *mission = plan->missionController();
+    for (int i = 0; i < 13; ++i) {
+        const QGeoCoordinate at = i == 11 ? kDateLine.atDistanceAndAzimuth(80000, 100)
+                                         : kDateLine.atDistanceAndAzimuth(400.0 + 160.0 * i, 47.0 * i);
+        (void) mission->insertSimpleMissionItem(at, -1, true);
+    }
+    mission->setCurrentPlanViewSeqNum(6, true);
+
+    Scene s = scene(kDateLine, 14);
+    follow(s.layer, mission);
+    s.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+    QTRY_VERIFY(s.layer->drawnMarkers() > 0);
+
+    edit(mission, s.map);
+    QCoreApplication::sendPostedEvents();
+    // Made now, it has all of the plan at once.
+    auto *fresh = new PlanMapLayer(s.map);
+    follow(fresh, mission);
+    QTRY_VERIFY(!fresh->frameDescription().isEmpty());
+    const auto own = [](PlanMapLayer *layer) {
+        QList<QObject *> objects;
+        for (int i = 0; i < layer->ownItems()->count(); ++i) {
+            objects.append(layer->ownItems()->get(i));
+        }
+        return objects;
+    };
+    QCOMPARE(own(s.layer), own(fresh));
+    QCOMPARE(s.layer->drawnMarkers(), fresh->drawnMarkers());
+    QCOMPARE(s.layer->drawnLegs(), fresh->drawnLegs());
+    QCOMPARE(s.layer->drawnArrows(), fresh->drawnArrows());
+    QCOMPARE(s.layer->frameDescription(), fresh->frameDescription());
 }
 
 OBK_REGISTER_TEST(PlanMapLayerTest);
