@@ -162,6 +162,8 @@ void SettingsFramesXvfbTest::framesDrawnAtTheWindowSize()
         QCOMPARE(opened, stored.size());
     }
     {
+        // Already at that size when first shown: sized once shown, a frame drawn before the
+        // resize event came showed the page at the size the window had before.
         const QMutexLocker lock(&_mutex);
         QCOMPARE(_shownAt, opened);
     }
