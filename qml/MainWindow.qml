@@ -19,7 +19,10 @@ import "MainWindow" as MainWindowParts
 ApplicationWindow {
     id: mainWindow
 
-    visible: true
+    // Shown by savedState.restore() once it has its size: a size set on a shown window reaches the
+    // window at once but its content only with a resize event later, and a frame drawn between
+    // showed the page at the old size.
+    visible: false
     flags: Qt.Window
     title: Orbisk.appName
     color: _palette.window

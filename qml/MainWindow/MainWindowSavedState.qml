@@ -40,12 +40,14 @@ Item {
         window.y = Screen.virtualY + (Screen.height - window.height) / 2
     }
 
+    // Sizes the window and then shows it.
     function restore() {
+        let visibility = Window.Windowed
         if (ScreenTools.isFakeMobile) {
             window.width = ScreenTools.screenWidth
             window.height = ScreenTools.screenHeight
         } else if (ScreenTools.isMobile) {
-            window.visibility = Window.FullScreen
+            visibility = Window.FullScreen
         } else if (_options.enableSaveMainWindowPosition) {
             window.minimumWidth = Math.min(ScreenTools.defaultFontPixelWidth * 100, ScreenTools.screenWidth)
             window.minimumHeight = Math.min(ScreenTools.defaultFontPixelWidth * 50, ScreenTools.screenHeight)
@@ -54,13 +56,14 @@ Item {
                 window.y = _stored("y")
                 window.width = _stored("width")
                 window.height = _stored("height")
-                window.visibility = _shownVisibility(_stored("visibility"))
+                visibility = _shownVisibility(_stored("visibility"))
             } else {
                 _applyDefaultSize()
             }
         } else {
             _applyDefaultSize()
         }
+        window.visibility = visibility
         _restored = true
     }
 

@@ -28,10 +28,9 @@ void SettingsWindowXvfb::closeCase()
 
 bool SettingsWindowXvfb::openSettings(int height)
 {
-    if (!openWindow()) {
+    if (!openWindow(QSize(1280, height))) {
         return false;
     }
-    _window->resize(1280, height);
     return clickShown(QStringLiteral("viewSelectButton")) && clickShown(QStringLiteral("selectView_settings"))
            && shown(QStringLiteral("settingsPage_General"));
 }

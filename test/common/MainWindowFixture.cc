@@ -54,13 +54,13 @@ bool MainWindowFixture::onDisplay(XvfbRun::Child child)
     return false;
 }
 
-bool MainWindowFixture::openWindow()
+bool MainWindowFixture::openWindow(const QSize &size)
 {
     _window.reset(XvfbRun::createMainWindow(_engine));
     if (!_window) {
         return false;
     }
-    _window->resize(1280, 800);
+    _window->resize(size);
     return QTest::qWaitForWindowExposed(_window.get(), OBKTest::peerStartMs);
 }
 

@@ -3,6 +3,7 @@
 #include "common/LayoutCheck.h"
 #include "common/XvfbRun.h"
 
+#include <QtCore/QSize>
 #include <QtCore/QString>
 
 #include <memory>
@@ -39,7 +40,9 @@ protected:
     // True in the child process; in the parent, runs the current case on a display and is false.
     // The class's cases share one child process unless a case asks for a fresh one.
     bool onDisplay(XvfbRun::Child child = XvfbRun::Child::Shared);
-    bool openWindow();
+    // Sized before its first frame: a size set on a window already drawn reaches its content only
+    // with a later resize event, and the frame between shows the page at the old size.
+    bool openWindow(const QSize &size = QSize(1280, 800));
     // Null while no window is open.
     QQuickItem *find(const QString &name) const;
     // The item, once it is shown and drawn where it stands; null (and a screenshot of what was
