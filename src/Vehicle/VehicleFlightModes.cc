@@ -93,14 +93,12 @@ void VehicleFlightModes::setFlightMode(const QString &flightMode)
 
 void VehicleFlightModes::_commandResult(int vehicleId, int component, int command, int ackResult, int failureCode)
 {
-    if (command != MAV_CMD_DO_SET_MODE || vehicleId != _vehicle->id() || _askedMode.isEmpty() || _refusedResult >= 0) {
+    // Another component's answer, or a duplicate the queue refused, leaves the request waiting.
+    if (command != MAV_CMD_DO_SET_MODE || vehicleId != _vehicle->id() || component != _vehicle->defaultComponentId()
+        || _askedMode.isEmpty() || _refusedResult >= 0 || failureCode == VehicleTypes::DuplicateCommand) {
         return;
     }
-    if (failureCode == VehicleTypes::DuplicateCommand) {
-        return;
-    }
-    if (failureCode != VehicleTypes::CommandResultOnly || component != _vehicle->defaultComponentId()
-        || ackResult == MAV_RESULT_ACCEPTED) {
+    if (failureCode != VehicleTypes::CommandResultOnly || ackResult == MAV_RESULT_ACCEPTED) {
         // Done, or told by the queue (no answer).
         _askedMode.clear();
         return;
