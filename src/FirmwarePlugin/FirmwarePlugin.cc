@@ -15,6 +15,7 @@
 #include "Vehicle/Autotune.h"
 #include "Vehicle/MavCommandQueue.h"
 #include "Vehicle/Vehicle.h"
+#include "Vehicle/VehicleFlightModes.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
@@ -652,16 +653,24 @@ void FirmwarePlugin::_setFlightModeAndWait(Vehicle *vehicle, const QString &flig
         completion(true);
         return;
     }
-    // Each attempt asks for the mode once and then watches it for a round count.
+    // Each attempt asks for the mode once and then watches it for a round count. A refusal ends
+    // the wait: asking again only repeats it (the vehicle's reason has been told).
+    const auto refused = std::make_shared<bool>(false);
+    const QMetaObject::Connection refusal =
+        connect(vehicle->flightModeControl(), &VehicleFlightModes::flightModeRefused, vehicle,
+                [refused, flightMode](const QString &mode, const QString &) { *refused = *refused || mode == flightMode; });
     FirmwarePluginWait::start(
         vehicle, flightModeAttempts * flightModeWaitRounds, waitRoundMsecs,
-        [vehicle, flightMode] { return vehicle->flightMode() == flightMode; },
+        [vehicle, flightMode, refused] { return vehicle->flightMode() == flightMode || *refused; },
         [vehicle, flightMode](int round) {
             if (round % flightModeWaitRounds == 0) {
                 vehicle->setFlightMode(flightMode);
             }
         },
-        completion);
+        [vehicle, flightMode, refusal, completion](bool) {
+            (void) disconnect(refusal);
+            completion(vehicle->flightMode() == flightMode);
+        });
 }
 
 namespace {

@@ -148,6 +148,14 @@ void MavCommandQueue::sendCommand(int targetCompId, MAV_CMD command, bool showEr
                double(param5), double(param6), param7);
 }
 
+void MavCommandQueue::setRefusalToldBySender(int targetCompId, MAV_CMD command)
+{
+    const int index = findEntryIndex(targetCompId, command);
+    if (index >= 0) {
+        _mavCommandList[index].refusalToldBySender = true;
+    }
+}
+
 void MavCommandQueue::sendCommandInt(int targetCompId, MAV_CMD command, MAV_FRAME frame, bool showError,
                                      float param1, float param2, float param3, float param4, double param5,
                                      double param6, float param7)
@@ -438,7 +446,7 @@ void MavCommandQueue::handleCommandAck(const mavlink_message_t &message, const m
         entry.ackHandlerInfo.resultHandler(entry.ackHandlerInfo.resultHandlerData, message.compid, ack,
                                            CommandResultOnly);
     } else {
-        if (entry.showError) {
+        if (entry.showError && !entry.refusalToldBySender) {
             _showCommandAckError(ack);
         }
         emit commandResult(_vehicle->id(), message.compid, ack.command, ack.result, CommandResultOnly);

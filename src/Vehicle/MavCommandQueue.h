@@ -55,6 +55,8 @@ public:
         bool roundTripNoted = false;
         // The requester took the message asked for (see requestAnswered).
         bool answered = false;
+        // A refusal is told by the sender (see setRefusalToldBySender).
+        bool refusalToldBySender = false;
     };
 
     static constexpr int kTimeoutCheckIntervalMSecs = 500;
@@ -109,6 +111,10 @@ public:
     const QList<MavCommandEntry_t> &pendingCommands() const { return _mavCommandList; }
 
     static QString failureCodeText(int failureCode);
+
+    // The vehicle's refusal of the pending command to that component is told by its sender, with
+    // the vehicle's reason; the queue still tells a missing answer when the entry shows errors.
+    void setRefusalToldBySender(int targetCompId, MAV_CMD command);
 
 signals:
     void commandResult(int vehicleId, int targetComponent, int command, int ackResult, int failureCode);

@@ -10,6 +10,8 @@
 #include "Settings/SettingsManager.h"
 #include "Utilities/Audio/AudioOutput.h"
 #include "Utilities/OBKAppMessages.h"
+#include "Utilities/Time/OBKTimer.h"
+#include "Vehicle/MavCommandQueue.h"
 #include "Vehicle/MessageIntervalSequence.h"
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
@@ -18,6 +20,7 @@
 #include "MAVLinkLib.h"
 
 #include <cmath>
+#include <utility>
 
 OBK_LOGGING_CATEGORY(VehicleFlightModesLog, "Vehicle.VehicleFlightModes")
 
@@ -37,7 +40,15 @@ double maxGoToLocationDistance()
 VehicleFlightModes::VehicleFlightModes(Vehicle *vehicle)
     : QObject(vehicle)
     , _vehicle(vehicle)
+    , _refusalTextTimer(new OBKTimer(this))
 {
+    _refusalTextTimer->setSingleShot(true);
+    (void) connect(_refusalTextTimer, &OBKTimer::timeout, this, &VehicleFlightModes::_tellRefusal);
+    // A refused change is told here with the vehicle's reason; the queue's bare "command failed"
+    // would leave the operator guessing.
+    (void) connect(_vehicle->mavCommandQueue(), &MavCommandQueue::commandResult, this, &VehicleFlightModes::_commandResult);
+    (void) connect(_vehicle, &Vehicle::textMessageReceived, this,
+                   [this](int, int, int severity, const QString &text, const QString &) { _textReceived(severity, text); });
 }
 
 void VehicleFlightModes::setFlightMode(const QString &flightMode)
@@ -55,8 +66,20 @@ void VehicleFlightModes::setFlightMode(const QString &flightMode)
         return;
     }
     if (plugin->setFlightModeByCommand()) {
-        _vehicle->sendCommandLong(_vehicle->defaultComponentId(), MAV_CMD_DO_SET_MODE, true,
-                                  float(MAV_MODE_FLAG_CUSTOM_MODE_ENABLED), float(customMode));
+        // A change still waiting for its answer keeps its own: the queue refuses this one as a
+        // duplicate and says so.
+        MavCommandQueue *queue = _vehicle->mavCommandQueue();
+        const int component = _vehicle->defaultComponentId();
+        const bool waiting = queue->findEntryIndex(component, MAV_CMD_DO_SET_MODE) >= 0;
+        _vehicle->sendCommandLong(component, MAV_CMD_DO_SET_MODE, true, float(MAV_MODE_FLAG_CUSTOM_MODE_ENABLED),
+                                  float(customMode));
+        if (!waiting && queue->findEntryIndex(component, MAV_CMD_DO_SET_MODE) >= 0) {
+            _askedMode = flightMode;
+            _refusedResult = -1;
+            _vehicleText.clear();
+            _refusalTextTimer->stop();
+            queue->setRefusalToldBySender(component, MAV_CMD_DO_SET_MODE);
+        }
         return;
     }
     // The vehicle keeps its other base mode bits; only the custom-mode flag comes from us.
@@ -66,6 +89,60 @@ void VehicleFlightModes::setFlightMode(const QString &flightMode)
                                           uint8_t(MAVLinkProtocol::componentId()), link->mavlinkChannel(), &message,
                                           uint8_t(_vehicle->id()), newBaseMode, customMode);
     (void) _vehicle->sendMessageOnLinkThreadSafe(link.get(), message);
+}
+
+void VehicleFlightModes::_commandResult(int vehicleId, int component, int command, int ackResult, int failureCode)
+{
+    // Another component's answer, or a duplicate the queue refused, leaves the request waiting.
+    if (command != MAV_CMD_DO_SET_MODE || vehicleId != _vehicle->id() || component != _vehicle->defaultComponentId()
+        || _askedMode.isEmpty() || _refusedResult >= 0 || failureCode == VehicleTypes::DuplicateCommand) {
+        return;
+    }
+    if (failureCode != VehicleTypes::CommandResultOnly || ackResult == MAV_RESULT_ACCEPTED) {
+        // Done, or told by the queue (no answer).
+        _askedMode.clear();
+        return;
+    }
+    _refusedResult = ackResult;
+    if (_vehicleText.isEmpty()) {
+        _refusalTextTimer->start(kRefusalTextMsecs);
+    } else {
+        _tellRefusal();
+    }
+}
+
+void VehicleFlightModes::_textReceived(int severity, const QString &text)
+{
+    if (_askedMode.isEmpty() || !_vehicleText.isEmpty() || severity > MAV_SEVERITY_WARNING) {
+        return;
+    }
+    _vehicleText = text.trimmed();
+    if (_refusedResult >= 0) {
+        _tellRefusal();
+    }
+}
+
+void VehicleFlightModes::_tellRefusal()
+{
+    _refusalTextTimer->stop();
+    const QString mode = std::exchange(_askedMode, QString());
+    const QString reason = _vehicleText.isEmpty() ? _resultText(_refusedResult) : _vehicleText;
+    _refusedResult = -1;
+    _vehicleText.clear();
+    qCDebug(VehicleFlightModesLog) << "mode change refused:" << mode << reason;
+    showAppMessage(tr("Vehicle refused mode change to %1: %2").arg(mode, reason));
+    emit flightModeRefused(mode, reason);
+}
+
+QString VehicleFlightModes::_resultText(int mavResult)
+{
+    switch (mavResult) {
+    case MAV_RESULT_TEMPORARILY_REJECTED: return tr("temporarily rejected");
+    case MAV_RESULT_DENIED: return tr("denied");
+    case MAV_RESULT_UNSUPPORTED: return tr("not supported");
+    case MAV_RESULT_FAILED: return tr("failed");
+    default: return tr("result %1").arg(mavResult);
+    }
 }
 
 bool VehicleFlightModes::guidedModeGotoLocation(const QGeoCoordinate &gotoCoord, double forwardFlightLoiterRadius)

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class OBKTimer;
 class Vehicle;
 
 OBK_DECLARE_LOGGING_CATEGORY(VehicleFlightModesLog)
@@ -40,10 +41,29 @@ public:
     void handleFlightModeChanged(const QString &flightMode);
     void announceArmedChanged(bool armed);
 
+    // How long a refusal waits for the vehicle's text on it: autopilots send it around the
+    // acknowledgement, at times a little after.
+    static constexpr int kRefusalTextMsecs = 300;
+
+signals:
+    // The vehicle refused the change to `flightMode` asked by command; `reason` is its own text
+    // or, when it gave none, the refusal's result. The operator has been told.
+    void flightModeRefused(const QString &flightMode, const QString &reason);
+
 private:
     void _say(const QString &text) const;
+    void _commandResult(int vehicleId, int component, int command, int ackResult, int failureCode);
+    void _textReceived(int severity, const QString &text);
+    void _tellRefusal();
+    static QString _resultText(int mavResult);
 
     Vehicle *_vehicle = nullptr;
     QString _lastAnnouncedFlightMode;
     Speaker _speaker;
+    // The mode last asked by command until the vehicle answers, the refusal's result (-1 before
+    // one) and the vehicle's first warning or worse since the request.
+    QString _askedMode;
+    int _refusedResult = -1;
+    QString _vehicleText;
+    OBKTimer *_refusalTextTimer = nullptr;
 };

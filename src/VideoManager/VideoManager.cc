@@ -1670,7 +1670,8 @@ void VideoManager::_onRecordingFailed(VideoReceiver *receiver, bool wasWriting)
     // Not tried again: a file that cannot be written now is unlikely to be writable a moment later.
     _endRecordingRequest();
     if (!wasWriting) {
-        showAppMessage(tr("Video recording could not start."));
+        // The notice, as a recording that stops: nothing to answer, and the record button stays free.
+        _setNotice(tr("Video recording could not start."), false);
         return;
     }
     // What the file holds is known once the receiver has closed it and says it no longer records.

@@ -17,6 +17,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtCore/QScopeGuard>
 #include <QtGui/QColor>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
@@ -51,6 +52,7 @@ private slots:
     void cleanup();
     void withoutVehicleTheChooserSwitchesViews();
     void flightModeMenuSetsTheMode();
+    void refusedModeChangeToldWithReason();
     void gpsAndBatteries();
     void healthFailureAndArmRequest();
     void prearmReasonWhileNotReady();
@@ -221,6 +223,51 @@ void MainToolBarXvfbTest::flightModeMenuSetsTheMode()
     QCOMPARE(setMode.value(QStringLiteral("param2")).toDouble(), double(kLoiter));
     // The peer follows the command; its next heartbeat carries the mode.
     QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("flightModeIndicator")), QStringLiteral("Loiter"), kWaitMs);
+}
+
+// The vehicle refuses the mode chosen in the menu: the operator reads its reason in one message,
+// not the command queue's bare "Set mode command failed".
+void MainToolBarXvfbTest::refusedModeChangeToldWithReason()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    const QString reason = QStringLiteral("Mode change to Loiter failed: requires position");
+    const QJsonObject refuse{{"result", int(MAV_RESULT_FAILED)},
+                             {"reply", QJsonArray{QJsonObject{{"name", "STATUSTEXT"},
+                                                              {"fields", QJsonObject{{"severity", int(MAV_SEVERITY_WARNING)},
+                                                                                     {"text", reason}}}}}}};
+    const OBKAppMessages::Presenter previous = OBKAppMessages::setPresenter(
+        [this](OBKAppMessages::Kind, const QString &message, const QString &title) {
+            if (_window) {
+                QMetaObject::invokeMethod(_window.get(), "_showMessageDialog", Q_ARG(QVariant, title), Q_ARG(QVariant, message));
+            }
+        });
+    const auto restore = qScopeGuard([&previous] { (void) OBKAppMessages::setPresenter(previous); });
+    QVERIFY(openWindow());
+    QVERIFY(connectVehicle({{"followModes", false}, {"acks", QJsonObject{{QString::number(MAV_CMD_DO_SET_MODE), refuse}}}}));
+    QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("flightModeIndicator")), QStringLiteral("Stabilize"), kWaitMs);
+
+    QVERIFY(clickShown(QStringLiteral("flightModeIndicator")));
+    QObject *menu = _window->findChild<QObject *>(QStringLiteral("flightModeMenu"));
+    QVERIFY(menu);
+    QTRY_VERIFY_WITH_TIMEOUT(menu->property("opened").toBool(), kWaitMs);
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    QQuickItem *loiter = nullptr;
+    for (QQuickItem *entry : _window->findChildren<QQuickItem *>()) {
+        if (entry->inherits("QQuickMenuItem") && entry->isVisible()
+            && entry->property("text").toString() == QLatin1String("Loiter")) {
+            loiter = entry;
+        }
+    }
+    QVERIFY(loiter);
+    XvfbRun::click(loiter);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!shownMessages().isEmpty(), kWaitMs);
+    QCOMPARE(shownMessages(), QStringList{QStringLiteral("Vehicle refused mode change to Loiter: ") + reason});
+    QCOMPARE(text(QStringLiteral("flightModeIndicator")), QStringLiteral("Stabilize"));
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    screenshot(QStringLiteral("mode-change-refused"));
 }
 
 void MainToolBarXvfbTest::gpsAndBatteries()

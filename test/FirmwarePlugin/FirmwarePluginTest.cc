@@ -7,6 +7,7 @@
 #include "Vehicle/Autotune.h"
 #include "Vehicle/MavCommandQueue.h"
 #include "Vehicle/Vehicle.h"
+#include "Vehicle/VehicleFlightModes.h"
 
 #include "common/AppMessageRecorder.h"
 #include "common/LogLineRecorder.h"
@@ -395,6 +396,26 @@ void FirmwarePluginTest::setFlightModeAndWait()
         clock.advance(100);
         QCOMPARE(outcome, std::optional<bool>(true));
         QCOMPARE(requests(), 2);
+    }
+
+    // Refused: no more requests, false at the next round; another mode's refusal is not this one's.
+    {
+        Vehicle vehicle(MAV_AUTOPILOT_GENERIC, MAV_TYPE_GENERIC);
+        requestsBefore = modeLog.count(QStringLiteral("\"Hold\""));
+        vehicle._setCurrentFlightMode(QStringLiteral("Manual"));
+        std::optional<bool> outcome;
+        plugin._setFlightModeAndWait(&vehicle, hold, [&outcome](bool ok) { outcome = ok; });
+        clock.advance(250);
+        emit vehicle.flightModeControl()->flightModeRefused(QStringLiteral("Auto"), QStringLiteral("denied"));
+        clock.advance(100);
+        QVERIFY(!outcome.has_value());
+        emit vehicle.flightModeControl()->flightModeRefused(hold, QStringLiteral("Flight mode change failed"));
+        clock.advance(49);
+        QVERIFY(!outcome.has_value());
+        clock.advance(1);
+        QCOMPARE(outcome, std::optional<bool>(false));
+        clock.advance(3 * attemptMsecs);
+        QCOMPARE(requests(), 1);
     }
 
     // A vehicle that goes away ends the wait.

@@ -40,6 +40,7 @@ private slots:
     void silentVehicleOtherExchanges();
     void rejectedItemNamed();
     void lostFinalAckRecovered();
+    void retriesCountedPerRequest();
     void bigUploadProgressInWholePercents();
     void foreignMessagesIgnored_data();
     void foreignMessagesIgnored();
@@ -344,6 +345,20 @@ void PlanManagerTest::lostFinalAckRecovered()
     QVERIFY(_messages->texts().isEmpty());
     QCOMPARE(received(*_fixture, "MISSION_ITEM_INT").last().value("seq").toInt(), 1);
     QCOMPARE(received(*_fixture, "MISSION_ITEM_INT").count(), 3);
+}
+
+// Each request has its own retries: a count asked for again up to the limit leaves the final
+// acknowledgement all of its own.
+void PlanManagerTest::retriesCountedPerRequest()
+{
+    QVERIFY(start(*_fixture, MAV_AUTOPILOT_PX4, {{"ignoreCounts", PlanManager::kMaxRetries + 1}, {"withholdFinalAck", 1}}));
+    QSignalSpy sent(missions(), &PlanManager::sendComplete);
+    missions()->writeMissionItems({home(), item(kWaypoint, kRelative, 0, 47.4, 8.5, 20), item(kWaypoint, kRelative, 0, 47.5, 8.5, 20)});
+    QVERIFY2(runUntil(*_fixture, [&] { return !sent.isEmpty(); }, 120000), "upload did not end");
+    QVERIFY2(_messages->texts().isEmpty(), qPrintable(_messages->texts().join('\n')));
+    QCOMPARE(sent.first().first().toBool(), false);
+    QCOMPARE(received(*_fixture, "MISSION_COUNT").count(), PlanManager::kMaxRetries + 2);
+    QCOMPARE(stored(*_fixture, MAV_MISSION_TYPE_MISSION).count(), 2);
 }
 
 // Each progress step repaints the window: a big plan moves it by whole percents, not per item, so

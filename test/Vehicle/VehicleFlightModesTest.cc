@@ -30,6 +30,8 @@ private slots:
     void cleanup();
     void setFlightMode_data();
     void setFlightMode();
+    void refusalToldWithReason_data();
+    void refusalToldWithReason();
     void announcements_data();
     void announcements();
     void gotoDistanceLimit_data();
@@ -151,6 +153,78 @@ void VehicleFlightModesTest::setFlightMode()
         QCOMPARE(fields.value("param1").toDouble(), 1.0);
         QCOMPARE(fields.value("param2").toDouble(), double(kLoiter));
         QCOMPARE(fields.value("target_component").toInt(), 1);
+    }
+}
+
+// A refused change by command is told once, with the vehicle's first warning (or worse) since the
+// request, though it come a little after the acknowledgement; else with the refusal's result.
+void VehicleFlightModesTest::refusalToldWithReason_data()
+{
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QStringList>("textsBefore");  // "severity:text", before the acknowledgement
+    QTest::addColumn<int>("laterMs");              // after it: texts after that long
+    QTest::addColumn<QStringList>("textsAfter");
+    QTest::addColumn<int>("toldAfterMs");          // -1: nothing told
+    QTest::addColumn<QStringList>("told");
+
+    const QString refused = QStringLiteral("Vehicle refused mode change to Loiter: %1");
+    QTest::newRow("text before the refusal") << int(MAV_RESULT_FAILED)
+        << QStringList{"4:Mode change to LOITER failed: requires position", "2:PreArm: Need Position Estimate"} << 0
+        << QStringList{} << 0 << QStringList{refused.arg("Mode change to LOITER failed: requires position")};
+    QTest::newRow("text after the refusal") << int(MAV_RESULT_DENIED) << QStringList{} << 200
+        << QStringList{"3:Flight mode change failed"} << 200 << QStringList{refused.arg("Flight mode change failed")};
+    QTest::newRow("information is no reason") << int(MAV_RESULT_TEMPORARILY_REJECTED) << QStringList{"6:EKF3 IMU1 origin set"}
+        << 100 << QStringList{"5:Field Elevation Set: 584m"} << VehicleFlightModes::kRefusalTextMsecs
+        << QStringList{refused.arg("temporarily rejected")};
+    QTest::newRow("text too late") << int(MAV_RESULT_FAILED) << QStringList{} << VehicleFlightModes::kRefusalTextMsecs + 100
+        << QStringList{"4:Arm: Throttle too high"} << VehicleFlightModes::kRefusalTextMsecs << QStringList{refused.arg("failed")};
+    QTest::newRow("accepted: nothing told") << int(MAV_RESULT_ACCEPTED) << QStringList{"4:Compass variance"} << 100
+        << QStringList{"3:Crash: Disarming"} << -1 << QStringList{};
+}
+
+void VehicleFlightModesTest::refusalToldWithReason()
+{
+    QFETCH(int, result);
+    QFETCH(QStringList, textsBefore);
+    QFETCH(int, laterMs);
+    QFETCH(QStringList, textsAfter);
+    QFETCH(int, toldAfterMs);
+    QFETCH(QStringList, told);
+    TestFirmwarePlugin::instance()->modesByCommand = true;
+    QVERIFY(startPeer({{"acks", QJsonObject{{QString::number(MAV_CMD_DO_SET_MODE), "silent"}}}}));
+    QVERIFY(heartbeat(kCustomModeEnabled, kManual));
+    const auto say = [this](const QStringList &texts) {
+        for (const QString &text : texts) {
+            const qsizetype colon = text.indexOf(QLatin1Char(':'));
+            _fixture->peer().command({{"do", "send"}, {"name", "STATUSTEXT"},
+                                      {"fields", QJsonObject{{"severity", text.left(colon).toInt()}, {"text", text.mid(colon + 1)}}}});
+        }
+        return _fixture->flushFromPeer();
+    };
+    QSignalSpy refusals(vehicle()->flightModeControl(), &VehicleFlightModes::flightModeRefused);
+    // Said before this request: no reason for it.
+    QVERIFY(say({QStringLiteral("3:Compass not calibrated")}));
+
+    vehicle()->setFlightMode(QStringLiteral("Loiter"));
+    QVERIFY(_fixture->flushToPeer());
+    QVERIFY(say(textsBefore));
+    _fixture->peer().command({{"do", "ack"}, {"command", MAV_CMD_DO_SET_MODE}, {"result", result}});
+    QVERIFY(_fixture->flushFromPeer());
+    int waited = 0;
+    for (; waited < 1000 && _messages->texts().isEmpty(); ++waited) {
+        if (waited == laterMs) {
+            QVERIFY(say(textsAfter));
+            if (!_messages->texts().isEmpty()) {
+                break;
+            }
+        }
+        _fixture->clock().advance(1);
+    }
+    QCOMPARE(_messages->texts(), told);
+    QCOMPARE(refusals.size(), told.size());
+    if (toldAfterMs >= 0) {
+        QCOMPARE(waited, toldAfterMs);
+        QCOMPARE(refusals.first().at(0).toString(), QStringLiteral("Loiter"));
     }
 }
 

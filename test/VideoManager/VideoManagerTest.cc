@@ -437,6 +437,8 @@ void VideoManagerTest::runSteps(VideoManagerFixture &video, OBKManualClock &cloc
             emit receiver->recordingChanged(argument == QLatin1String("yes"));
         } else if (verb == QLatin1String("stopRecording")) {
             video.manager->stopRecording();
+        } else if (verb == QLatin1String("startFailed")) {
+            emit receiver->onStartRecordingComplete(VideoReceiver::STATUS_FAIL);
         } else if (verb == QLatin1String("writeFailed")) {
             emit receiver->onStopRecordingComplete(VideoReceiver::STATUS_FAIL);
         } else if (verb == QLatin1String("firstFrame")) {
@@ -611,6 +613,8 @@ void VideoManagerTest::failedRecordingToldAsOnDisk_data()
     QTest::newRow("told once the receiver has closed the file")
         << recording + QStringList{"firstFrame", "writeFailed", "fileBytes 4096", "recorded no"} << "What was recorded is in"
         << true;
+    QTest::newRow("could not start") << QStringList{"source 5600", "started STATUS_OK", "record flight", "startFailed"}
+                                     << "Video recording could not start." << false;
 }
 
 // A recording that fails is told as what it left: a file with pictures is named, an empty one

@@ -98,11 +98,14 @@ QJsonObject ScriptedVehicle::waitForEvent(const std::function<bool(const QJsonOb
 {
     QSignalSpy spy(this, &ScriptedVehicle::eventReceived);
     QDeadlineTimer deadline(timeoutMs);
+    // Only the events that came since the last look: the peer reports every frame it receives, and
+    // looking at all of them again for each new one made a 10,000-item upload quadratic.
+    qsizetype looked = 0;
     for (;;) {
-        for (qsizetype i = 0; i < _events.size(); ++i) {
-            if (!_taken.at(i) && accept(_events.at(i))) {
-                _taken[i] = true;
-                return _events.at(i);
+        for (; looked < _events.size(); ++looked) {
+            if (!_taken.at(looked) && accept(_events.at(looked))) {
+                _taken[looked] = true;
+                return _events.at(looked);
             }
         }
         if (deadline.hasExpired() || _process.state() == QProcess::NotRunning) {

@@ -11,8 +11,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
 #include <QtCore/QFutureWatcher>
-#include <QtCore/QMetaObject>
-#include <QtCore/QPointer>
+#include <QtCore/QPromise>
 #include <QtQml/QQmlEngine>
 
 #include <algorithm>
@@ -127,7 +126,16 @@ void LogFileParser::startParsingAsync(const QString &filePath)
     _parsing = true;
     emit parsingChanged();
 
+    // The parse thread reports progress into the future only, never to this object: the
+    // watcher (this object's child) hands it over on this thread, and a parser gone meanwhile
+    // takes its watcher along.
     auto *watcher = new QFutureWatcher<LogParseResult>(this);
+    connect(watcher, &QFutureWatcher<LogParseResult>::progressValueChanged, this, [this, generation](int value) {
+        if (_generation == generation) {
+            _parseProgress = float(value) / float(kProgressSteps);
+            emit parseProgressChanged();
+        }
+    });
     connect(watcher, &QFutureWatcher<LogParseResult>::finished, this, [this, watcher, filePath, generation]() {
         const LogParseResult result = watcher->result();
         watcher->deleteLater();
@@ -146,21 +154,13 @@ void LogFileParser::startParsingAsync(const QString &filePath)
             emit parseFileFinished(filePath, false, result.errorMessage);
         }
     });
-    const QPointer<LogFileParser> self(this);
     const LogParseCancel cancel = _cancel;
-    watcher->setFuture(QtConcurrent::run([filePath, self, generation, cancel]() {
-        const LogParseProgress forward = [self, generation](float fraction) {
-            if (!self) {
-                return;
-            }
-            QMetaObject::invokeMethod(self.data(), [self, generation, fraction]() {
-                if (self && self->_generation == generation) {
-                    self->_parseProgress = fraction;
-                    emit self->parseProgressChanged();
-                }
-            }, Qt::QueuedConnection);
+    watcher->setFuture(QtConcurrent::run([filePath, cancel](QPromise<LogParseResult> &promise) {
+        promise.setProgressRange(0, kProgressSteps);
+        const LogParseProgress forward = [&promise](float fraction) {
+            promise.setProgressValue(qBound(0, int(fraction * float(kProgressSteps)), kProgressSteps));
         };
-        return LogFileParser::parseByFileType(filePath, forward, cancel);
+        promise.addResult(LogFileParser::parseByFileType(filePath, forward, cancel));
     }));
 }
 

@@ -95,6 +95,9 @@ signals:
     void parseFileFinished(const QString &filePath, bool ok, const QString &errorMessage);
 
 private:
+    // Progress goes through the parse's future in these steps.
+    static constexpr int kProgressSteps = 1000;
+
     void _applyResult(const LogParseResult &result);
     void _setParseError(const QString &error);
 

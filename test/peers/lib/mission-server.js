@@ -25,6 +25,7 @@
 //               (MAV_MISSION_INVALID_SEQUENCE), as ArduPilot does at times
 //   withholdFinalAck n: the next n completed uploads store their items but send no final
 //               MISSION_ACK (as when it is lost on the way)
+//   ignoreCounts n: the next n MISSION_COUNTs go unanswered (as when they are lost on the way)
 //   guidedResult the MISSION_ACK result for a guided-mode item (0); "silent" answers nothing
 //   silent      true: answers no mission message at all
 //   withholdItems true: answers a read's count but none of its item requests
@@ -46,7 +47,7 @@ const TYPES = [0, 1, 2];
 function makeMissionServer({ sendMessage, report, config, state }) {
     const options = {
         requestMs: 250, requestTries: 40, reject: [], spuriousAck13: false, guidedResult: 0, silent: false,
-        withholdFinalAck: 0, withholdItems: false, giveUpAfter: 0,
+        withholdFinalAck: 0, withholdItems: false, giveUpAfter: 0, ignoreCounts: 0,
     };
     const plans = new Map(TYPES.map((type) => [type, []]));
     // Per type: the running upload {count, items, next, to, timer, tries}, and the last one done.
@@ -63,7 +64,7 @@ function makeMissionServer({ sendMessage, report, config, state }) {
 
     function set(command) {
         for (const key of ['requestMs', 'requestTries', 'reject', 'spuriousAck13', 'guidedResult', 'silent',
-            'withholdFinalAck', 'withholdItems', 'giveUpAfter']) {
+            'withholdFinalAck', 'withholdItems', 'giveUpAfter', 'ignoreCounts']) {
             if (key in command) {
                 options[key] = command[key];
             }
@@ -228,6 +229,10 @@ function makeMissionServer({ sendMessage, report, config, state }) {
             }
             break;
         case 'MISSION_COUNT':
+            if (options.ignoreCounts > 0) {
+                options.ignoreCounts -= 1;
+                break;
+            }
             startUpload(type, f.count, to);
             break;
         case 'MISSION_ITEM_INT':
