@@ -10,13 +10,17 @@
 #include <QtGui/QPainter>
 #include <QtQml/qqml.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 OBK_LOGGING_CATEGORY(TerrainProfileMarkersLog, "Terrain.TerrainProfileMarkers")
 
 namespace {
 constexpr double kNoPlace = std::numeric_limits<double>::quiet_NaN();
+// A crowded marker's dot, of a marker's width.
+constexpr double kDotScale = 0.4;
 }
 
 TerrainProfileMarkers::TerrainProfileMarkers(QQuickItem *parent)
@@ -204,12 +208,42 @@ void TerrainProfileMarkers::_cull()
     if (current >= 0) {
         _drawn.append(current);
     }
-    if (_drawnCount != int(_drawn.size())) {
+    _findCrowded();
+    const int labelled = int(_crowded.count(false));
+    if (_drawnCount != int(_drawn.size()) || _labelledCount != labelled) {
         _drawnCount = int(_drawn.size());
+        _labelledCount = labelled;
         emit drawnCountChanged();
     }
     qCDebug(TerrainProfileMarkersLog) << "markers" << _markers.size() << "drawn" << _drawnCount;
     update();
+}
+
+void TerrainProfileMarkers::_findCrowded()
+{
+    _crowded.fill(false, _drawn.size());
+    // Along the plot from the left, each marker against those less than a marker's width to its
+    // right: the current one keeps its number, whatever lies under it.
+    QList<qsizetype> order(_drawn.size());
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    const auto xOf = [this](qsizetype drawnIndex) { return _markers.at(_drawn.at(drawnIndex)).place.x(); };
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return xOf(a) < xOf(b); });
+    const qsizetype currentIndex =
+        !_drawn.isEmpty() && _markers.at(_drawn.last()).sequenceNumber == _current ? _drawn.size() - 1 : -1;
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        const QPointF place = _markers.at(_drawn.at(order.at(i))).place;
+        for (qsizetype j = i + 1; j < order.size(); ++j) {
+            const QPointF other = _markers.at(_drawn.at(order.at(j))).place;
+            if (other.x() - place.x() >= _markerSize) {
+                break;
+            }
+            const QPointF offset = other - place;
+            if (QPointF::dotProduct(offset, offset) < _markerSize * _markerSize) {
+                _crowded[order.at(i)] = order.at(i) != currentIndex;
+                _crowded[order.at(j)] = order.at(j) != currentIndex;
+            }
+        }
+    }
 }
 
 void TerrainProfileMarkers::_currentChanged()
@@ -250,15 +284,18 @@ void TerrainProfileMarkers::paint(QPainter *painter)
     const std::lock_guard<std::mutex> lock(_paintMutex);
     painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     painter->setFont(_font);
-    const QSizeF size(_markerSize, _markerSize);
-    for (const qsizetype index : std::as_const(_drawn)) {
-        const Marker &marker = _markers.at(index);
-        const QRectF disc(marker.place - QPointF(_markerSize / 2, _markerSize / 2), size);
+    for (qsizetype drawnIndex = 0; drawnIndex < _drawn.size(); ++drawnIndex) {
+        const Marker &marker = _markers.at(_drawn.at(drawnIndex));
+        const bool crowded = _crowded.at(drawnIndex);
+        const double diameter = crowded ? _markerSize * kDotScale : _markerSize;
+        const QRectF disc(marker.place - QPointF(diameter / 2, diameter / 2), QSizeF(diameter, diameter));
         painter->setPen(Qt::NoPen);
         painter->setBrush(marker.sequenceNumber == _current ? _currentColor : _color);
         painter->drawEllipse(disc);
-        painter->setPen(_textColor);
-        painter->drawText(disc, Qt::AlignCenter, QString::number(marker.sequenceNumber));
+        if (!crowded) {
+            painter->setPen(_textColor);
+            painter->drawText(disc, Qt::AlignCenter, QString::number(marker.sequenceNumber));
+        }
     }
 }
 

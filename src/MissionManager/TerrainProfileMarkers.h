@@ -17,7 +17,9 @@ Q_MOC_INCLUDE("MissionManager/MissionController.h")
 // each item's distance along the mission and its height, a disc with the item's number, the
 // current item's in its own colour and above the others. A marker that a later one covers but
 // for a thin rim is not drawn, nor one off the plot: with thousands of items a marker item each
-// cost every frame of the view, and most of them lay under others. The places are read again on
+// cost every frame of the view, and most of them lay under others. A marker that another drawn
+// one would overlap is a small dot without its number, so crowded markers never jumble their
+// numbers together. The places are read again on
 // refresh(); while held (an item dragged on the map) they stand still and are read at the release.
 class TerrainProfileMarkers : public QQuickPaintedItem
 {
@@ -37,8 +39,9 @@ class TerrainProfileMarkers : public QQuickPaintedItem
     Q_PROPERTY(QColor textColor READ textColor WRITE setTextColor NOTIFY lookChanged)
     Q_PROPERTY(QFont font READ font WRITE setFont NOTIFY lookChanged)
     Q_PROPERTY(bool held READ held WRITE setHeld NOTIFY heldChanged)
-    // How many markers the last picture drew.
+    // How many markers the last picture drew, and how many of them with their numbers.
     Q_PROPERTY(int drawnCount READ drawnCount NOTIFY drawnCountChanged)
+    Q_PROPERTY(int labelledCount READ labelledCount NOTIFY drawnCountChanged)
 
 public:
     explicit TerrainProfileMarkers(QQuickItem *parent = nullptr);
@@ -68,6 +71,7 @@ public:
     bool held() const { return _held; }
     void setHeld(bool held);
     int drawnCount() const { return _drawnCount; }
+    int labelledCount() const { return _labelledCount; }
 
     // The plan changed: the places are read again (at the release while held).
     Q_INVOKABLE void refresh();
@@ -103,6 +107,8 @@ private:
     void _relayout();
     // The markers to draw, bottom first, the current one last.
     void _cull();
+    // Which of the drawn markers another drawn one would overlap.
+    void _findCrowded();
     void _currentChanged();
 
     QPointer<MissionController> _missionController;
@@ -120,10 +126,12 @@ private:
     bool _relayoutPending = false;
     int _current = -1;
     int _drawnCount = 0;
+    int _labelledCount = 0;
     // Every item that has a marker, in plan order.
     QList<Marker> _markers;
-    // Indices into _markers of those drawn.
+    // Indices into _markers of those drawn, and for each whether it is drawn as a dot.
     QList<qsizetype> _drawn;
+    QList<bool> _crowded;
     // The render thread paints while the GUI thread is blocked, but only through Qt's own lock,
     // which the race checker cannot see: this one shows it the order.
     std::mutex _paintMutex;

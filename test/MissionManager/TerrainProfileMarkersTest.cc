@@ -40,15 +40,18 @@ void TerrainProfileMarkersTest::drawnAndPicked_data()
 {
     // Waypoints at metres east of home on a plot of 0-400 m at about a pixel a metre, the current
     // item, for each waypoint the number of the marker on top at its place (-1: none there), and
-    // how many markers are drawn.
+    // how many markers are drawn and how many of them with their numbers (the others, which a
+    // drawn marker would overlap, as dots).
     QTest::addColumn<QList<double>>("east");
     QTest::addColumn<int>("current");
     QTest::addColumn<QList<int>>("onTop");
     QTest::addColumn<int>("drawn");
-    QTest::newRow("apart") << QList<double>{100, 200, 300} << 0 << QList<int>{1, 2, 3} << 3;
-    QTest::newRow("one on another") << QList<double>{100, 100, 300} << 0 << QList<int>{2, 2, 3} << 2;
-    QTest::newRow("current above the later one") << QList<double>{100, 100, 300} << 1 << QList<int>{1, 1, 3} << 3;
-    QTest::newRow("past the plot's end") << QList<double>{120, 250, 900} << 3 << QList<int>{1, 2, -1} << 2;
+    QTest::addColumn<int>("labelled");
+    QTest::newRow("apart") << QList<double>{100, 200, 300} << 0 << QList<int>{1, 2, 3} << 3 << 3;
+    QTest::newRow("one on another") << QList<double>{100, 100, 300} << 0 << QList<int>{2, 2, 3} << 2 << 2;
+    QTest::newRow("current above the later one") << QList<double>{100, 100, 300} << 1 << QList<int>{1, 1, 3} << 3 << 2;
+    QTest::newRow("past the plot's end") << QList<double>{120, 250, 900} << 3 << QList<int>{1, 2, -1} << 2 << 2;
+    QTest::newRow("crowded") << QList<double>{100, 110, 300, 318} << 0 << QList<int>{1, 2, 3, 4} << 4 << 2;
 }
 
 void TerrainProfileMarkersTest::drawnAndPicked()
@@ -57,6 +60,7 @@ void TerrainProfileMarkersTest::drawnAndPicked()
     QFETCH(int, current);
     QFETCH(QList<int>, onTop);
     QFETCH(int, drawn);
+    QFETCH(int, labelled);
     auto plan = std::make_unique<PlanMasterController>(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
     plan->setFlyView(false);
     plan->start();
@@ -90,6 +94,7 @@ void TerrainProfileMarkersTest::drawnAndPicked()
     }
     QCOMPARE(seen, onTop);
     QCOMPARE(markers.drawnCount(), drawn);
+    QCOMPARE(markers.labelledCount(), labelled);
 
     // Held, the markers keep their places while the plan changes; let go, they follow it.
     auto *second = items->value<VisualMissionItem *>(2);
