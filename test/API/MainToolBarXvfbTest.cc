@@ -70,6 +70,10 @@ private:
     QObject *drawer() const { return _window->findChild<QObject *>(QStringLiteral("indicatorDrawer")); }
     bool drawerOpened() const { return drawer() && drawer()->property("opened").toBool(); }
     bool closeDrawer();
+    // Opens the tool bar's flight mode menu by a click and waits until it is drawn.
+    bool openFlightModeMenu();
+    // The shown entry of an open menu that reads `text`, or null.
+    QQuickItem *menuEntry(const QString &text) const;
     OBKAppMessages::Presenter _previousPresenter;
 };
 
@@ -119,6 +123,26 @@ QString MainToolBarXvfbTest::text(const QString &name) const
 {
     QQuickItem *item = find(name);
     return item ? item->property("text").toString() : QString();
+}
+
+bool MainToolBarXvfbTest::openFlightModeMenu()
+{
+    if (!clickShown(QStringLiteral("flightModeIndicator"))) {
+        return false;
+    }
+    QObject *menu = _window->findChild<QObject *>(QStringLiteral("flightModeMenu"));
+    return menu && QTest::qWaitFor([menu] { return menu->property("opened").toBool(); }, kWaitMs)
+           && OBKTest::waitForFrameSwap(_window.get(), kWaitMs);
+}
+
+QQuickItem *MainToolBarXvfbTest::menuEntry(const QString &text) const
+{
+    for (QQuickItem *entry : _window->findChildren<QQuickItem *>()) {
+        if (entry->inherits("QQuickMenuItem") && entry->isVisible() && entry->property("text").toString() == text) {
+            return entry;
+        }
+    }
+    return nullptr;
 }
 
 bool MainToolBarXvfbTest::closeDrawer()
@@ -193,20 +217,10 @@ void MainToolBarXvfbTest::flightModeMenuSetsTheMode()
     QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("flightModeIndicator")), QStringLiteral("Stabilize"), kWaitMs);
     QVERIFY(!find(QStringLiteral("connectionStatusLabel"))->isVisible());
 
-    QVERIFY(clickShown(QStringLiteral("flightModeIndicator")));
-    QObject *menu = _window->findChild<QObject *>(QStringLiteral("flightModeMenu"));
-    QVERIFY(menu);
-    QTRY_VERIFY_WITH_TIMEOUT(menu->property("opened").toBool(), kWaitMs);
-    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    QVERIFY(openFlightModeMenu());
     screenshot(QStringLiteral("flight-mode-menu"));
     // The menu's entries are its items; the one named Loiter is clicked.
-    QQuickItem *loiter = nullptr;
-    for (QQuickItem *entry : _window->findChildren<QQuickItem *>()) {
-        if (entry->inherits("QQuickMenuItem") && entry->isVisible()
-            && entry->property("text").toString() == QLatin1String("Loiter")) {
-            loiter = entry;
-        }
-    }
+    QQuickItem *loiter = menuEntry(QStringLiteral("Loiter"));
     QVERIFY(loiter);
     XvfbRun::click(loiter);
 
@@ -248,18 +262,8 @@ void MainToolBarXvfbTest::refusedModeChangeToldWithReason()
     QVERIFY(connectVehicle({{"followModes", false}, {"acks", QJsonObject{{QString::number(MAV_CMD_DO_SET_MODE), refuse}}}}));
     QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("flightModeIndicator")), QStringLiteral("Stabilize"), kWaitMs);
 
-    QVERIFY(clickShown(QStringLiteral("flightModeIndicator")));
-    QObject *menu = _window->findChild<QObject *>(QStringLiteral("flightModeMenu"));
-    QVERIFY(menu);
-    QTRY_VERIFY_WITH_TIMEOUT(menu->property("opened").toBool(), kWaitMs);
-    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
-    QQuickItem *loiter = nullptr;
-    for (QQuickItem *entry : _window->findChildren<QQuickItem *>()) {
-        if (entry->inherits("QQuickMenuItem") && entry->isVisible()
-            && entry->property("text").toString() == QLatin1String("Loiter")) {
-            loiter = entry;
-        }
-    }
+    QVERIFY(openFlightModeMenu());
+    QQuickItem *loiter = menuEntry(QStringLiteral("Loiter"));
     QVERIFY(loiter);
     XvfbRun::click(loiter);
 

@@ -70,6 +70,16 @@ namespace {
 
 const QGeoCoordinate kCentre(47.3977, 8.5456);
 
+// The sequence numbers of the items the layer leaves to their own visuals.
+QList<int> ownSequences(PlanMapLayer *layer)
+{
+    QList<int> sequences;
+    for (int i = 0; i < layer->ownItems()->count(); ++i) {
+        sequences.append(layer->ownItems()->value<VisualMissionItem *>(i)->sequenceNumber());
+    }
+    return sequences;
+}
+
 } // namespace
 
 void PlanMapLayerTest::initTestCase()
@@ -156,13 +166,7 @@ void PlanMapLayerTest::ownVisualsAndCulling()
     s.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
 
-    const auto own = [&] {
-        QList<int> sequences;
-        for (int i = 0; i < s.layer->ownItems()->count(); ++i) {
-            sequences.append(s.layer->ownItems()->value<VisualMissionItem *>(i)->sequenceNumber());
-        }
-        return sequences;
-    };
+    const auto own = [&] { return ownSequences(s.layer); };
     // Home, the current item and the loiter have visuals of their own; five waypoints are drawn
     // here, the far ones are out of the view.
     QTRY_COMPARE(own(), QList<int>({0, 3, 10}));
@@ -196,13 +200,7 @@ void PlanMapLayerTest::flownItemHasItsOwnVisual()
     s.layer->setItems(mission->visualItems());
     s.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
-    const auto own = [&] {
-        QList<int> sequences;
-        for (int i = 0; i < s.layer->ownItems()->count(); ++i) {
-            sequences.append(s.layer->ownItems()->value<VisualMissionItem *>(i)->sequenceNumber());
-        }
-        return sequences;
-    };
+    const auto own = [&] { return ownSequences(s.layer); };
     QTRY_COMPARE(s.layer->drawnMarkers(), 5);
     // The item the vehicle flies to, as the Fly view tells it, apart from the plan's current one.
     s.layer->setCurrentSequence(5);
