@@ -142,46 +142,55 @@ ColumnLayout {
         function onSelectedFieldsChanged() { root.refresh() }
     }
 
-    // The timeline bars: modes, dropouts, events.
-    Repeater {
-        model: [
-            { name: "Modes", label: qsTr("Modes"), list: root.parser.modeSegments },
-            { name: "Dropouts", label: qsTr("Dropouts"), list: root.parser.dropouts },
-            { name: "Events", label: qsTr("Events"), list: root.parser.events }
-        ]
+    // The timeline bars: modes, dropouts, events. Their Repeater makes the bars anew with each
+    // log, so it stands in a Column, not in this layout: a layout nested in another one keeps the
+    // children it had until it is laid out again, and its size asked for in between reads bars
+    // already deleted.
+    Column {
+        Layout.fillWidth: true
+        visible: root.parser.modeSegments.length + root.parser.dropouts.length + root.parser.events.length > 0
+        spacing: root.spacing
 
-        Item {
-            objectName: "logViewerBar" + modelData.name
-            Layout.fillWidth: true
-            Layout.preferredHeight: ScreenTools.defaultFontPixelHeight
-            visible: modelData.list.length > 0
-            readonly property var bar: modelData
-
-            OBKLabel {
-                anchors.verticalCenter: parent.verticalCenter
-                text: bar.label
-                font.pointSize: ScreenTools.smallFontPointSize
-            }
+        Repeater {
+            model: [
+                { name: "Modes", label: qsTr("Modes"), list: root.parser.modeSegments },
+                { name: "Dropouts", label: qsTr("Dropouts"), list: root.parser.dropouts },
+                { name: "Events", label: qsTr("Events"), list: root.parser.events }
+            ]
 
             Item {
-                x: chart.plotArea.x
-                width: chart.plotArea.width
-                height: parent.height
-                clip: true
+                objectName: "logViewerBar" + modelData.name
+                width: parent.width
+                height: ScreenTools.defaultFontPixelHeight
+                visible: modelData.list.length > 0
+                readonly property var bar: modelData
 
-                Repeater {
-                    model: bar.list
-                    Rectangle {
-                        readonly property real start: bar.name === "Events" ? modelData.time : modelData.start
-                        readonly property real end: bar.name === "Events" ? modelData.time : modelData.end
-                        x: chart.xAt(start) - chart.plotArea.x
-                        width: bar.name === "Events" ? 2
-                             : Math.max(bar.name === "Modes" ? 1 : 2, chart.xAt(end) - chart.xAt(start))
-                        height: parent.height
-                        color: bar.name === "Modes" ? root.parser.modeColor(modelData.mode)
-                             : bar.name === "Dropouts" ? root.controller.eventColor("error")
-                             : root.controller.eventColor(modelData.type)
-                        opacity: bar.name === "Dropouts" ? 0.533 : 1
+                OBKLabel {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: bar.label
+                    font.pointSize: ScreenTools.smallFontPointSize
+                }
+
+                Item {
+                    x: chart.plotArea.x
+                    width: chart.plotArea.width
+                    height: parent.height
+                    clip: true
+
+                    Repeater {
+                        model: bar.list
+                        Rectangle {
+                            readonly property real start: bar.name === "Events" ? modelData.time : modelData.start
+                            readonly property real end: bar.name === "Events" ? modelData.time : modelData.end
+                            x: chart.xAt(start) - chart.plotArea.x
+                            width: bar.name === "Events" ? 2
+                                 : Math.max(bar.name === "Modes" ? 1 : 2, chart.xAt(end) - chart.xAt(start))
+                            height: parent.height
+                            color: bar.name === "Modes" ? root.parser.modeColor(modelData.mode)
+                                 : bar.name === "Dropouts" ? root.controller.eventColor("error")
+                                 : root.controller.eventColor(modelData.type)
+                            opacity: bar.name === "Dropouts" ? 0.533 : 1
+                        }
                     }
                 }
             }

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Layouts
 import QtTest
 
 import Orbisk.LogViewer
@@ -53,6 +54,23 @@ Item {
         }
     }
 
+    // The chart as the page holds it: in a layout of its own.
+    Component {
+        id: chartInRowComponent
+        RowLayout {
+            width: 1000
+            height: 500
+            readonly property alias chart: chart
+            LogViewerChart {
+                id: chart
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                parser: fakeParser
+                controller: fakeController
+            }
+        }
+    }
+
     Component {
         id: altComponent
         LogViewerAltChart {
@@ -96,6 +114,8 @@ Item {
             fakeParser.plottableFields = []
             fakeParser.parameters = []
             fakeParser.events = []
+            fakeParser.modeSegments = []
+            fakeParser.dropouts = []
         }
 
         function test_thirteenthFieldTakesTheFirstColourAgain() {
@@ -118,6 +138,48 @@ Item {
             view.refresh()
             compare(view.lineCount, 1)
             verify(Qt.colorEqual(view._lines["F.f3"].series.color, "#1E88E5"))
+        }
+
+        // Each new log makes the timeline bars anew; the chart's size, asked for by the layout
+        // around it once the old bars are deleted, is that of the new ones (the old bars were
+        // still read, and the program crashed now and then while a log was opened).
+        function test_timelineBarsRemadeWithALog_data() {
+            return [
+                { tag: "modes", list: "modeSegments", bar: "logViewerBarModes",
+                  items: [{ start: 10, end: 40, mode: "Loiter" }, { start: 40, end: 70, mode: "RTL" }] },
+                { tag: "dropouts", list: "dropouts", bar: "logViewerBarDropouts", items: [{ start: 20, end: 25 }] },
+                { tag: "events", list: "events", bar: "logViewerBarEvents",
+                  items: [{ time: 30, type: "event", description: "Armed" }, { time: 55, type: "error", description: "Fence" }] }
+            ]
+        }
+
+        function test_timelineBarsRemadeWithALog(data) {
+            const row = createTemporaryObject(chartInRowComponent, root)
+            const view = row.chart
+            waitForItemPolished(row)
+            const bare = view.Layout.minimumHeight
+            for (const pass of [1, 2]) {
+                // The size is asked for before the layout around is laid out again.
+                fakeParser[data.list] = data.items
+                wait(0)
+                verify(view.Layout.minimumHeight >= bare)
+                waitForItemPolished(row)
+                const bar = findChild(view, data.bar)
+                verify(bar, data.bar)
+                verify(bar.visible)
+                verify(view.Layout.minimumHeight >= bare + bar.height, "pass " + pass + ": " + view.Layout.minimumHeight)
+                for (const other of ["logViewerBarModes", "logViewerBarDropouts", "logViewerBarEvents"]) {
+                    if (other !== data.bar) {
+                        verify(!findChild(view, other).visible, other)
+                    }
+                }
+                // Cleared, as for the next log.
+                fakeParser[data.list] = []
+                wait(0)
+                verify(view.Layout.minimumHeight >= bare)
+                waitForItemPolished(row)
+                compare(view.Layout.minimumHeight, bare)
+            }
         }
 
         function test_popupTimeDecimals_data() {
