@@ -1,4 +1,5 @@
 #include "PlanMapLayer.h"
+#include "PlanMapLayerSoftwareNode.h"
 
 #include "FlightPathSegment.h"
 #include "QmlControls/QmlObjectListModel.h"
@@ -14,6 +15,7 @@
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
 #include <QtQuick/QSGGeometryNode>
+#include <QtQuick/QSGRendererInterface>
 #include <QtQuick/QSGTexture>
 #include <QtQuick/QSGTextureMaterial>
 #include <QtQuick/QSGVertexColorMaterial>
@@ -481,7 +483,10 @@ void PlanMapLayer::_updateStale()
     bool ownChanged = false;
     for (const int row : _staleMarkers) {
         const bool wasOwn = _markers[size_t(row)].own;
+        const bool crowded = _markers[size_t(row)].crowded;
         _markers[size_t(row)] = _markerOf(_items ? _items->objectAt(row) : nullptr);
+        // As drawn in the last frame until the crowding is found again.
+        _markers[size_t(row)].crowded = crowded;
         ownChanged |= _markers[size_t(row)].own != wasOwn;
     }
     _changedMarkers.insert(_changedMarkers.end(), _staleMarkers.cbegin(), _staleMarkers.cend());
@@ -696,6 +701,10 @@ void PlanMapLayer::updatePolish()
     }
     const FrameView view = _currentView();
     if (full || !view.valid || !(view == _frameView)) {
+        (void) _findCrowded(view);
+        _frame(view);
+    } else if (!_changedMarkers.empty() && _findCrowded(view)) {
+        // A marker moved and its neighbours' crowding with it: they are drawn again too.
         _frame(view);
     } else {
         _patchFrame();
@@ -711,6 +720,84 @@ PlanMapLayer::FrameView PlanMapLayer::_currentView() const
     const qreal margin = std::max({_markerSize * 4, _arrowSize, _lineWidth});
     view.cull = QRectF(QPointF(0, 0), view.size).adjusted(-margin, -margin, margin, margin);
     return view;
+}
+
+bool PlanMapLayer::_findCrowded(const FrameView &view)
+{
+    // A grid over the view of cells of the widest marker by a marker's height: a marker overlaps
+    // only those of its own cell and the eight round it.
+    std::vector<char> crowded(_markers.size(), 0);
+    qreal cellWidth = _markerSize;
+    _cellOf.assign(_markers.size(), -1);
+    std::vector<QPointF> places(_markers.size());
+    for (size_t i = 0; i < _markers.size() && view.valid; ++i) {
+        const Marker &marker = _markers[i];
+        if (marker.layout < 0) {
+            continue;
+        }
+        places[i] = _toScreen(marker.world, view);
+        if (view.cull.contains(places[i])) {
+            cellWidth = std::max(cellWidth, _atlas.layout(marker.layout).width);
+            _cellOf[i] = 0;
+        }
+    }
+    const qreal cellHeight = _markerSize;
+    const int columns = std::max(1, int(std::ceil(view.cull.width() / cellWidth)));
+    const int rows = std::max(1, int(std::ceil(view.cull.height() / cellHeight)));
+    const auto cellAt = [&](const QPointF &at) {
+        const int column = std::clamp(int((at.x() - view.cull.left()) / cellWidth), 0, columns - 1);
+        const int row = std::clamp(int((at.y() - view.cull.top()) / cellHeight), 0, rows - 1);
+        return row * columns + column;
+    };
+    // The markers of each cell one after another, in a pass to count them and one to place them.
+    _cellStarts.assign(size_t(columns * rows + 1), 0);
+    for (size_t i = 0; i < _markers.size(); ++i) {
+        if (_cellOf[i] >= 0) {
+            _cellOf[i] = cellAt(places[i]);
+            ++_cellStarts[size_t(_cellOf[i]) + 1];
+        }
+    }
+    for (size_t cell = 1; cell < _cellStarts.size(); ++cell) {
+        _cellStarts[cell] += _cellStarts[cell - 1];
+    }
+    _cellRows.resize(size_t(_cellStarts.back()));
+    std::vector<int> fill(_cellStarts.cbegin(), _cellStarts.cend() - 1);
+    for (size_t i = 0; i < _markers.size(); ++i) {
+        if (_cellOf[i] >= 0) {
+            _cellRows[size_t(fill[size_t(_cellOf[i])]++)] = int(i);
+        }
+    }
+    for (size_t i = 0; i < _markers.size(); ++i) {
+        if (_cellOf[i] < 0) {
+            continue;
+        }
+        const qreal half = _atlas.layout(_markers[i].layout).width / 2;
+        const int column = _cellOf[i] % columns;
+        const int row = _cellOf[i] / columns;
+        for (int r = std::max(0, row - 1); r <= std::min(rows - 1, row + 1) && !crowded[i]; ++r) {
+            for (int c = std::max(0, column - 1); c <= std::min(columns - 1, column + 1) && !crowded[i]; ++c) {
+                const int cell = r * columns + c;
+                for (int k = _cellStarts[size_t(cell)]; k < _cellStarts[size_t(cell) + 1]; ++k) {
+                    const int other = _cellRows[size_t(k)];
+                    if (size_t(other) == i) {
+                        continue;
+                    }
+                    const QPointF offset = places[size_t(other)] - places[i];
+                    if (std::abs(offset.x()) < half + _atlas.layout(_markers[size_t(other)].layout).width / 2
+                        && std::abs(offset.y()) < _markerSize) {
+                        crowded[i] = 1;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    bool changed = false;
+    for (size_t i = 0; i < _markers.size(); ++i) {
+        changed |= _markers[i].crowded != bool(crowded[i]);
+        _markers[i].crowded = crowded[i];
+    }
+    return changed;
 }
 
 bool PlanMapLayer::FrameView::operator==(const FrameView &other) const
@@ -884,6 +971,15 @@ bool PlanMapLayer::_emitMarker(const Marker &marker, const FrameView &view)
     const qreal dpr = _atlas.scale();
     const auto textureRect = [this](const QRect &rect) { return _atlas.textureRect(rect); };
     const auto snap = [dpr](qreal v) { return std::round(v * dpr) / dpr; };
+    if (marker.crowded) {
+        const qreal side = _atlas.dotSize();
+        const QPointF corner(snap(at.x() - side / 2), snap(at.y() - side / 2));
+        const QSizeF size = QSizeF(_atlas.dot().size()) / dpr;
+        const QPointF dot[4] = {corner, corner + QPointF(size.width(), 0), corner + QPointF(size.width(), size.height()),
+                                corner + QPointF(0, size.height())};
+        _addQuad(dot, textureRect(_atlas.dot()));
+        return true;
+    }
     const qreal glyphTop = -_atlas.glyphHeight() / 2;
     const QPointF origin(snap(at.x() - layout.width / 2), snap(at.y() - _markerSize / 2));
     const QSizeF discSize = QSizeF(layout.disc.size()) / dpr;
@@ -959,6 +1055,18 @@ void planMapLayerChunks(QSGNode *group, int count, const std::function<QSGGeomet
 QSGNode *PlanMapLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
 {
     const std::lock_guard<std::mutex> lock(_frameMutex);
+    static_assert(sizeof(LineVertex) == sizeof(QSGGeometry::ColoredPoint2D));
+    static_assert(sizeof(ImageVertex) == sizeof(QSGGeometry::TexturedPoint2D));
+    if (window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
+        auto *painted = static_cast<PlanMapLayerSoftwareNode *>(oldNode);
+        if (!painted) {
+            painted = new PlanMapLayerSoftwareNode(window());
+        }
+        painted->setFrame(reinterpret_cast<const QSGGeometry::ColoredPoint2D *>(_lineVertices.data()), _lineVertices.size(),
+                          reinterpret_cast<const QSGGeometry::TexturedPoint2D *>(_imageVertices.data()), _imageVertices.size(),
+                          _atlas.image(), QRectF(0, 0, width(), height()));
+        return painted;
+    }
     auto *node = static_cast<PlanMapLayerNode *>(oldNode);
     if (!node) {
         node = new PlanMapLayerNode;
@@ -992,7 +1100,6 @@ QSGNode *PlanMapLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         chunk->setFlag(QSGNode::OwnsMaterial);
         return chunk;
     });
-    static_assert(sizeof(LineVertex) == sizeof(QSGGeometry::ColoredPoint2D));
     int from = 0;
     for (QSGNode *child = node->lines->firstChild(); child; child = child->nextSibling()) {
         auto *chunk = static_cast<QSGGeometryNode *>(child);
@@ -1019,7 +1126,6 @@ QSGNode *PlanMapLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         chunk->setFlag(QSGNode::OwnsMaterial);
         return chunk;
     });
-    static_assert(sizeof(ImageVertex) == sizeof(QSGGeometry::TexturedPoint2D));
     from = 0;
     for (QSGNode *child = node->markers->firstChild(); child; child = child->nextSibling()) {
         auto *chunk = static_cast<QSGGeometryNode *>(child);

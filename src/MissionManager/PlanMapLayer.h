@@ -132,6 +132,8 @@ private:
         int sequence = -1;
         bool own = false;
         bool stale = false;
+        // Overlapping another drawn in the last frame: a dot without its label.
+        bool crowded = false;
     };
     struct Leg
     {
@@ -170,6 +172,8 @@ private:
     FrameView _currentView() const;
     void _frame(const FrameView &view);
     void _patchFrame();
+    // Marks the markers that overlap another drawn one in `view`; true where that changed any.
+    bool _findCrowded(const FrameView &view);
     bool _emitLeg(const Leg &leg, const FrameView &view);
     bool _emitArrow(const Arrow &arrow, const FrameView &view);
     bool _emitMarker(const Marker &marker, const FrameView &view);
@@ -251,6 +255,10 @@ private:
     std::vector<Span> _markerSpans;
     std::vector<Span> _legSpans;
     std::vector<Span> _arrowSpans;
+    // The crowding grid's cells, kept between frames: each cell's first entry in `_cellRows`.
+    std::vector<int> _cellStarts;
+    std::vector<int> _cellRows;
+    std::vector<int> _cellOf;
     // The GUI thread is blocked while the render thread copies the frame, but only through Qt's
     // own lock, which the race checker cannot see: this one shows it the order.
     mutable std::mutex _frameMutex;

@@ -83,6 +83,8 @@ void PlanMapLayerAtlas::rebuild(qreal scale)
         entries.push_back({discKey(width), QSize(int(std::ceil(width * _scale)), int(std::ceil(_markerSize * _scale))),
                            width, QChar()});
     }
+    const qreal dot = dotSize();
+    entries.push_back({QStringLiteral("dot"), QSize(int(std::ceil(dot * _scale)), int(std::ceil(dot * _scale))), dot, QChar()});
     const qreal glyphHeight = metrics.height();
     _glyphHeight = glyphHeight;
     for (const QChar c : characters) {
@@ -110,7 +112,8 @@ void PlanMapLayerAtlas::rebuild(qreal scale)
     for (const Entry &entry : entries) {
         const QRect rect = _cells.value(entry.key).rect;
         if (entry.character.isNull()) {
-            painter.drawImage(rect.topLeft(), OBKMarkerItem::pictureOf(QSizeF(entry.width, _markerSize), _color, Qt::white, 1,
+            const qreal height = entry.key == QLatin1String("dot") ? dot : _markerSize;
+            painter.drawImage(rect.topLeft(), OBKMarkerItem::pictureOf(QSizeF(entry.width, height), _color, Qt::white, 1,
                                                                        QString(), Qt::white, _font, _scale));
         } else {
             painter.save();
@@ -123,6 +126,7 @@ void PlanMapLayerAtlas::rebuild(qreal scale)
         }
     }
     painter.end();
+    _dot = _cells.value(QStringLiteral("dot")).rect;
     for (Layout &layout : _layouts) {
         layout.disc = _cells.value(discKey(layout.width)).rect;
         layout.glyphs.clear();

@@ -41,6 +41,10 @@ public:
     const QImage &image() const { return _image; }
     qreal scale() const { return _scale; }
     qreal glyphHeight() const { return _glyphHeight; }
+    // The picture of a marker drawn where others crowd it: a small disc without a label.
+    const QRect &dot() const { return _dot; }
+    qreal dotSize() const { return _markerSize * kDotScale; }
+    static constexpr qreal kDotScale = 0.4;
     // Where a picture is, in the texture's coordinates.
     QRectF textureRect(const QRect &rect) const;
     // Which picture is at those texture coordinates: a disc's width or a character.
@@ -64,5 +68,6 @@ private:
     QImage _image;
     qreal _scale = 1;
     qreal _glyphHeight = 0;
+    QRect _dot;
     bool _stale = true;
 };

@@ -53,6 +53,9 @@ private slots:
     void markerLooksAsTheIndicator();
     void editsDrawAsAFreshLayer_data();
     void editsDrawAsAFreshLayer();
+    void drawnOnScreen();
+    void crowdedMarkersAreDots_data();
+    void crowdedMarkersAreDots();
 
 private:
     QTemporaryDir _dir;
@@ -418,6 +421,10 @@ void PlanMapLayerTest::editsDrawAsAFreshLayer_data()
     const PlanEdit acrossTheDateLine = [](MissionController *m, OBKTiledMapItem *) {
         moveItem(m, 9, QGeoCoordinate(-16.506, -179.992));
     };
+    // Onto the one after it: both become dots, which a frame of the same view draws as well.
+    const PlanEdit crowd = [](MissionController *m, OBKTiledMapItem *) {
+        moveItem(m, 4, simpleItem(m, 5)->coordinate().atDistanceAndAzimuth(6, 30));
+    };
     const PlanEdit insert = [near](MissionController *m, OBKTiledMapItem *) {
         (void) m->insertSimpleMissionItem(near(900, 15), 5, false);
     };
@@ -454,6 +461,7 @@ void PlanMapLayerTest::editsDrawAsAFreshLayer_data()
     QTest::newRow("the far waypoint moved into the view, its legs in one piece") << intoView;
     QTest::newRow("the current item moved") << moveCurrent;
     QTest::newRow("a waypoint moved across the date line") << acrossTheDateLine;
+    QTest::newRow("a waypoint moved onto another") << crowd;
     QTest::newRow("a waypoint inserted") << insert;
     QTest::newRow("an item deleted") << remove;
     QTest::newRow("another item current") << current;
@@ -512,6 +520,148 @@ void PlanMapLayerTest::editsDrawAsAFreshLayer()
     QCOMPARE(s.layer->drawnLegs(), fresh->drawnLegs());
     QCOMPARE(s.layer->drawnArrows(), fresh->drawnArrows());
     QCOMPARE(s.layer->frameDescription(), fresh->frameDescription());
+}
+
+void PlanMapLayerTest::drawnOnScreen()
+{
+    // Whatever renders the window (the tests' own is Qt Quick's software one): a marker, a dot of
+    // two crowded ones and a leg are on the screen in their colours.
+    auto plan = std::make_unique<PlanMasterController>(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    plan->setFlyView(false);
+    plan->start();
+    MissionController *mission = plan->missionController();
+    const QGeoCoordinate first = kCentre.atDistanceAndAzimuth(60, 250);
+    const QGeoCoordinate second = kCentre.atDistanceAndAzimuth(70, 80);
+    const QGeoCoordinate third = second.atDistanceAndAzimuth(9, 20);
+    for (const QGeoCoordinate &at : {first, second, third, kCentre.atDistanceAndAzimuth(3000, 180)}) {
+        (void) mission->insertSimpleMissionItem(at, -1, true);
+    }
+    Scene s = scene(kCentre, 17);
+    const QColor marker(0x2a, 0x5c, 0xa8);
+    const QColor line(0xd0, 0x30, 0x90);
+    s.layer->setColor(marker);
+    s.layer->setLineColor(line);
+    s.layer->setLineWidth(6);
+    s.layer->setItems(mission->visualItems());
+    s.layer->setSegments(mission->simpleFlightPathSegments());
+    s.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+    QTRY_COMPARE(s.layer->drawnMarkers(), 3);
+    QTRY_VERIFY(s.layer->drawnLegs() > 0);
+    const auto near = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) <= 12 && std::abs(a.green() - b.green()) <= 12 && std::abs(a.blue() - b.blue()) <= 12;
+    };
+    const auto pixel = [&](const QImage &picture, const QGeoCoordinate &at, const QPointF &offset) {
+        return picture.pixelColor(s.layer->mapToScene(s.layer->project(at) + offset).toPoint());
+    };
+    // Left of the label, inside the disc; the dot's centre; a third of the way along the leg.
+    const QGeoCoordinate onLeg = first.atDistanceAndAzimuth(first.distanceTo(second) / 3, first.azimuthTo(second));
+    QImage picture;
+    QTRY_VERIFY2([&] {
+        picture = s.window->grabWindow();
+        return near(pixel(picture, first, {-7, 0}), marker) && near(pixel(picture, third, {}), marker)
+               && near(pixel(picture, onLeg, {}), line);
+    }(), qPrintable(pixel(picture, first, {-7, 0}).name() + QLatin1Char(' ') + pixel(picture, third, {}).name() + QLatin1Char(' ')
+                    + pixel(picture, onLeg, {}).name()));
+}
+
+namespace {
+
+// How each waypoint of `sequences` is drawn in the layer's last frame: "label" (its disc),
+// "dot", or "none" where no picture of it is at its place.
+QStringList drawnAs(PlanMapLayer *layer, MissionController *mission, const QList<int> &sequences)
+{
+    QStringList how;
+    const QStringList frame = layer->frameDescription();
+    for (const int sequence : sequences) {
+        QPointF place;
+        for (int i = 0; i < mission->visualItems()->count(); ++i) {
+            auto *item = mission->visualItems()->value<VisualMissionItem *>(i);
+            if (item->sequenceNumber() == sequence) {
+                place = layer->project(item->coordinate());
+            }
+        }
+        QString found = QStringLiteral("none");
+        for (const QString &line : frame) {
+            const bool dot = line.startsWith(QLatin1String("picture dot "));
+            if (!dot && !line.startsWith(QLatin1String("picture disc "))) {
+                continue;
+            }
+            // The picture's middle, from its first and third corners.
+            const QStringList fields = line.split(QLatin1Char(' '));
+            const QStringList a = fields.at(fields.size() - 4).split(QLatin1Char(','));
+            const QStringList c = fields.at(fields.size() - 2).split(QLatin1Char(','));
+            const QPointF middle((a.at(0).toDouble() + c.at(0).toDouble()) / 2, (a.at(1).toDouble() + c.at(1).toDouble()) / 2);
+            if (QLineF(middle, place).length() < 1.5) {
+                found = dot ? QStringLiteral("dot") : QStringLiteral("label");
+            }
+        }
+        how.append(found);
+    }
+    return how;
+}
+
+} // namespace
+
+void PlanMapLayerTest::crowdedMarkersAreDots_data()
+{
+    // Five waypoints at level 17 (0.81 m a pixel, markers of 24 pixels), metres east and north
+    // of the view's centre; a sixth far off the view.
+    QTest::addColumn<QList<QPointF>>("places");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("moved");
+    QTest::addColumn<QPointF>("movedTo");
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("expected");
+    const QList<QPointF> apart{{-150, 0}, {-60, 40}, {0, 70}, {60, 30}, {120, -40}};
+    // 2, 3 and 4 on a row 17 pixels apart: 3 overlaps both, 2 and 4 not each other; 5 is 33
+    // pixels below 1.
+    const QList<QPointF> crowd{{-150, 0}, {50, 60}, {64, 60}, {78, 60}, {-150, -27}};
+    const QStringList labels{"label", "label", "label", "label", "label"};
+    const QStringList crowded{"label", "dot", "dot", "dot", "label"};
+    QTest::newRow("apart") << apart << 6 << -1 << QPointF() << QStringList() << labels;
+    QTest::newRow("crowded") << crowd << 6 << -1 << QPointF() << QStringList() << crowded;
+    // The current one has its own visual, which makes no marker a dot: the drag of it never
+    // remakes the frame. 2 and 4 overlapped only it.
+    QTest::newRow("current among crowded") << crowd << 3 << -1 << QPointF() << QStringList()
+                                           << QStringList{"label", "label", "none", "label", "label"};
+    QTest::newRow("crowded, then moved apart") << crowd << 6 << 3 << QPointF(0, -60) << crowded << labels;
+    QTest::newRow("apart, then moved onto another") << apart << 6 << 5 << QPointF(-145, 8) << labels
+                                                    << QStringList{"dot", "label", "label", "label", "dot"};
+}
+
+void PlanMapLayerTest::crowdedMarkersAreDots()
+{
+    QFETCH(QList<QPointF>, places);
+    QFETCH(int, current);
+    QFETCH(int, moved);
+    QFETCH(QPointF, movedTo);
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, expected);
+    const auto at = [](const QPointF &metres) {
+        return kCentre.atDistanceAndAzimuth(metres.x(), 90).atDistanceAndAzimuth(metres.y(), 0);
+    };
+    auto plan = std::make_unique<PlanMasterController>(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    plan->setFlyView(false);
+    plan->start();
+    MissionController *mission = plan->missionController();
+    for (const QPointF &place : places) {
+        (void) mission->insertSimpleMissionItem(at(place), -1, true);
+    }
+    (void) mission->insertSimpleMissionItem(kCentre.atDistanceAndAzimuth(4000, 0), -1, true);
+    mission->setCurrentPlanViewSeqNum(current, true);
+    Scene s = scene(kCentre, 17);
+    s.layer->setItems(mission->visualItems());
+    s.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+    const QList<int> sequences{1, 2, 3, 4, 5};
+    QTRY_COMPARE(s.layer->drawnMarkers(), current == 6 ? 5 : 4);
+    if (moved >= 0) {
+        // Drawn first as it was, then the frame of the same view patched for the move.
+        QTRY_COMPARE(drawnAs(s.layer, mission, sequences), before);
+        moveItem(mission, moved, at(movedTo));
+    }
+    QTRY_COMPARE(drawnAs(s.layer, mission, sequences), expected);
 }
 
 OBK_REGISTER_TEST(PlanMapLayerTest);
