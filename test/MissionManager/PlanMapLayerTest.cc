@@ -537,6 +537,8 @@ void PlanMapLayerTest::drawnOnScreen()
         (void) mission->insertSimpleMissionItem(at, -1, true);
     }
     Scene s = scene(kCentre, 17);
+    // Off the window's corner: the layer paints where the scene places it.
+    s.map->setPosition(QPointF(37, 23));
     const QColor marker(0x2a, 0x5c, 0xa8);
     const QColor line(0xd0, 0x30, 0x90);
     s.layer->setColor(marker);
