@@ -724,74 +724,20 @@ PlanMapLayer::FrameView PlanMapLayer::_currentView() const
 
 bool PlanMapLayer::_findCrowded(const FrameView &view)
 {
-    // A grid over the view of cells of the widest marker by a marker's height: a marker overlaps
-    // only those of its own cell and the eight round it.
-    std::vector<char> crowded(_markers.size(), 0);
-    qreal cellWidth = _markerSize;
-    _cellOf.assign(_markers.size(), -1);
-    std::vector<QPointF> places(_markers.size());
+    _crowdPlaces.assign(_markers.size(), QPointF(qQNaN(), qQNaN()));
+    _crowdWidths.assign(_markers.size(), 0);
     for (size_t i = 0; i < _markers.size() && view.valid; ++i) {
         const Marker &marker = _markers[i];
         if (marker.layout < 0) {
             continue;
         }
-        places[i] = _toScreen(marker.world, view);
-        if (view.cull.contains(places[i])) {
-            cellWidth = std::max(cellWidth, _atlas.layout(marker.layout).width);
-            _cellOf[i] = 0;
+        const QPointF at = _toScreen(marker.world, view);
+        if (view.cull.contains(at)) {
+            _crowdPlaces[i] = at;
+            _crowdWidths[i] = _atlas.layout(marker.layout).width;
         }
     }
-    const qreal cellHeight = _markerSize;
-    const int columns = std::max(1, int(std::ceil(view.cull.width() / cellWidth)));
-    const int rows = std::max(1, int(std::ceil(view.cull.height() / cellHeight)));
-    const auto cellAt = [&](const QPointF &at) {
-        const int column = std::clamp(int((at.x() - view.cull.left()) / cellWidth), 0, columns - 1);
-        const int row = std::clamp(int((at.y() - view.cull.top()) / cellHeight), 0, rows - 1);
-        return row * columns + column;
-    };
-    // The markers of each cell one after another, in a pass to count them and one to place them.
-    _cellStarts.assign(size_t(columns * rows + 1), 0);
-    for (size_t i = 0; i < _markers.size(); ++i) {
-        if (_cellOf[i] >= 0) {
-            _cellOf[i] = cellAt(places[i]);
-            ++_cellStarts[size_t(_cellOf[i]) + 1];
-        }
-    }
-    for (size_t cell = 1; cell < _cellStarts.size(); ++cell) {
-        _cellStarts[cell] += _cellStarts[cell - 1];
-    }
-    _cellRows.resize(size_t(_cellStarts.back()));
-    std::vector<int> fill(_cellStarts.cbegin(), _cellStarts.cend() - 1);
-    for (size_t i = 0; i < _markers.size(); ++i) {
-        if (_cellOf[i] >= 0) {
-            _cellRows[size_t(fill[size_t(_cellOf[i])]++)] = int(i);
-        }
-    }
-    for (size_t i = 0; i < _markers.size(); ++i) {
-        if (_cellOf[i] < 0) {
-            continue;
-        }
-        const qreal half = _atlas.layout(_markers[i].layout).width / 2;
-        const int column = _cellOf[i] % columns;
-        const int row = _cellOf[i] / columns;
-        for (int r = std::max(0, row - 1); r <= std::min(rows - 1, row + 1) && !crowded[i]; ++r) {
-            for (int c = std::max(0, column - 1); c <= std::min(columns - 1, column + 1) && !crowded[i]; ++c) {
-                const int cell = r * columns + c;
-                for (int k = _cellStarts[size_t(cell)]; k < _cellStarts[size_t(cell) + 1]; ++k) {
-                    const int other = _cellRows[size_t(k)];
-                    if (size_t(other) == i) {
-                        continue;
-                    }
-                    const QPointF offset = places[size_t(other)] - places[i];
-                    if (std::abs(offset.x()) < half + _atlas.layout(_markers[size_t(other)].layout).width / 2
-                        && std::abs(offset.y()) < _markerSize) {
-                        crowded[i] = 1;
-                        break;
-                    }
-                }
-            }
-        }
-    }
+    const std::vector<char> &crowded = _crowding.find(_crowdPlaces, _crowdWidths, _markerSize, view.cull);
     bool changed = false;
     for (size_t i = 0; i < _markers.size(); ++i) {
         changed |= _markers[i].crowded != bool(crowded[i]);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PlanMapLayerAtlas.h"
+#include "PlanMapLayerCrowding.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
@@ -255,10 +256,9 @@ private:
     std::vector<Span> _markerSpans;
     std::vector<Span> _legSpans;
     std::vector<Span> _arrowSpans;
-    // The crowding grid's cells, kept between frames: each cell's first entry in `_cellRows`.
-    std::vector<int> _cellStarts;
-    std::vector<int> _cellRows;
-    std::vector<int> _cellOf;
+    PlanMapLayerCrowding _crowding;
+    std::vector<QPointF> _crowdPlaces;
+    std::vector<qreal> _crowdWidths;
     // The GUI thread is blocked while the render thread copies the frame, but only through Qt's
     // own lock, which the race checker cannot see: this one shows it the order.
     mutable std::mutex _frameMutex;
