@@ -11,6 +11,7 @@
 // Goal: the Fly view's map within 2 ms a frame of the bare map's, no binding loops.
 
 #include "common/BenchTiming.h"
+#include "common/FrameSteps.h"
 #include "API/OBKCorePlugin.h"
 #include "Comms/LinkManager.h"
 #include "Comms/UDPConfiguration.h"
@@ -73,29 +74,7 @@ void countWarnings(QtMsgType type, const QMessageLogContext &context, const QStr
 // Pans 4 px a frame, right then back, and returns the intervals between swapped frames.
 QList<double> panFrames(QQuickWindow *window, OBKTiledMapItem *map, int frames)
 {
-    QList<double> intervals;
-    QElapsedTimer clock;
-    int frame = 0;
-    qint64 last = -1;
-    QEventLoop loop;
-    const QMetaObject::Connection connection = QObject::connect(window, &QQuickWindow::frameSwapped, &loop, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (last >= 0) {
-            intervals.append((now - last) / 1e6);
-        }
-        last = now;
-        if (++frame > frames) {
-            loop.quit();
-            return;
-        }
-        map->pan((frame / 50) % 2 ? -4 : 4, 0);
-        window->requestUpdate();
-    }, Qt::QueuedConnection);
-    clock.start();
-    window->requestUpdate();
-    loop.exec();
-    QObject::disconnect(connection);
-    return intervals;
+    return FrameSteps::stepFrames(window, frames, [map](int frame) { map->pan((frame / 50) % 2 ? -4 : 4, 0); });
 }
 
 // A window of `width` x `height` holding the map type `type` of module `module`, over the fleet.

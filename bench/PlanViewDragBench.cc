@@ -104,30 +104,11 @@ QList<double> stepFrames(QQuickWindow *window, int frames, const std::function<v
         renderFirst.compare_exchange_strong(unset, now);
         renderLast = now;
     }, Qt::DirectConnection);
-    QList<double> intervals;
-    QElapsedTimer clock;
-    int frame = 0;
-    qint64 last = -1;
-    QEventLoop loop;
-    const QMetaObject::Connection connection = QObject::connect(window, &QQuickWindow::frameSwapped, &loop, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (last >= 0) {
-            intervals.append((now - last) / 1e6);
-        }
-        last = now;
-        if (++frame > frames) {
-            loop.quit();
-            return;
-        }
+    const QList<double> intervals = FrameSteps::stepFrames(window, frames, [&](int frame) {
         const double before = cpuMs(CLOCK_THREAD_CPUTIME_ID);
         step((frame / 50) % 2 ? -kStepPixels : kStepPixels);
         stepCpu += cpuMs(CLOCK_THREAD_CPUTIME_ID) - before;
-        window->requestUpdate();
-    }, Qt::QueuedConnection);
-    clock.start();
-    window->requestUpdate();
-    loop.exec();
-    QObject::disconnect(connection);
+    });
     // Frames swapped after the first.
     const int measured = std::max(1, frames);
     cpu.process = (cpuMs(CLOCK_PROCESS_CPUTIME_ID) - processStart) / measured;
