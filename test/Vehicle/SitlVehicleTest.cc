@@ -40,7 +40,7 @@ bool processAlive(qint64 pid)
 
 } // namespace
 
-// The real ArduPilot vehicle the slow tests and the benchmarks start: it sends to the port it is
+// The real ArduPilot and PX4 vehicles the slow tests and the benchmarks start: it sends to the port it is
 // given, two started at once never share an instance, and each ends with its fixture.
 class SitlVehicleTest : public QObject
 {
@@ -48,6 +48,8 @@ class SitlVehicleTest : public QObject
 
 private slots:
     void twoVehiclesSendToTheirOwnPorts();
+    void px4VehicleSendsAndEnds();
+    void missingBinariesFailClearly_data();
     void missingBinariesFailClearly();
 };
 
@@ -84,14 +86,43 @@ void SitlVehicleTest::twoVehiclesSendToTheirOwnPorts()
     QVERIFY(::kill(-pid_t(pids[1]), 0) != 0);
 }
 
+// PX4 starts in a session of its own: the fixture still names its system id, sees it running and
+// ends it.
+void SitlVehicleTest::px4VehicleSendsAndEnds()
+{
+    QUdpSocket station;
+    QVERIFY(station.bind(QHostAddress::LocalHost, 0));
+    qint64 pid = 0;
+    {
+        SitlVehicle vtol;
+        QString error;
+        QVERIFY2(vtol.start(SitlVehicle::Kind::Px4Vtol, station.localPort(), &error), qPrintable(error));
+        QCOMPARE(vtol.systemId(), vtol.instance() + 1);
+        pid = vtol.processId();
+        const QByteArray frame = firstFrame(station);
+        QVERIFY2(!frame.isEmpty(), vtol.output().right(2000).constData());
+        QCOMPARE(int(quint8(frame.at(5))), vtol.systemId());
+        QVERIFY(vtol.isRunning());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 10000);
+}
+
+void SitlVehicleTest::missingBinariesFailClearly_data()
+{
+    QTest::addColumn<SitlVehicle::Kind>("kind");
+    QTest::newRow("ArduPilot") << SitlVehicle::Kind::Plane;
+    QTest::newRow("PX4") << SitlVehicle::Kind::Px4Quad;
+}
+
 void SitlVehicleTest::missingBinariesFailClearly()
 {
+    QFETCH(SitlVehicle::Kind, kind);
     QTemporaryDir empty;
     QVERIFY(empty.isValid());
     qputenv("OBK_SITL_DIR", empty.path().toLocal8Bit());
     SitlVehicle vehicle;
     QString error;
-    const bool started = vehicle.start(SitlVehicle::Kind::Plane, 1, &error);
+    const bool started = vehicle.start(kind, 1, &error);
     qunsetenv("OBK_SITL_DIR");
     QVERIFY(!started);
     QVERIFY2(error.contains(QStringLiteral("missing")) && error.contains(empty.path()), qPrintable(error));
