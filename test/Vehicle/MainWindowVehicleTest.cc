@@ -51,12 +51,12 @@ static bool writeVehicleFiles(const QString &root, int autopilot)
     return true;
 }
 
-void MainWindowVehicleTest::setUpCase()
+void MainWindowVehicleTest::setUpCase(VehicleCommsFixture::Time time)
 {
     // The firmware page asks for PX4's release list as it opens, with a vehicle or without.
     OBKTest::keepReleaseChecksLocal();
     if (setUpWindowCase()) {
-        _fixture = std::make_unique<VehicleCommsFixture>();
+        _fixture = std::make_unique<VehicleCommsFixture>(time);
     }
 }
 

@@ -18,7 +18,7 @@ protected:
     using MainWindowFixture::MainWindowFixture;
 
     // For init() and cleanup(): the vehicle manager's links in the child process.
-    void setUpCase();
+    void setUpCase(VehicleCommsFixture::Time time = VehicleCommsFixture::Time::Manual);
     void tearDownCase();
 
     // Starts the scripted vehicle with `config`, sending to a new UDP link, and runs the fixture's
