@@ -84,79 +84,85 @@ OBKPopupDialog {
             visible: root._canSend
         }
 
-        OBKFlickable {
+        // A row per parameter, made only while in view: a file of a vehicle's every parameter
+        // opens as fast as one of a few.
+        RowLayout {
+            id: _header
             Layout.fillWidth: true
-            Layout.preferredHeight: Math.min(_grid.implicitHeight, root.maxContentAvailableHeight - ScreenTools.defaultFontPixelHeight * 8)
-            contentHeight: _grid.implicitHeight
-            clip: true
+            spacing: ScreenTools.defaultFontPixelWidth
 
-            GridLayout {
-                id: _grid
-                objectName: "diffGrid"
-                width: parent.width
-                flow: GridLayout.TopToBottom
-                rows: paramController.diffList.count + 1
-                columnSpacing: ScreenTools.defaultFontPixelWidth
-                rowSpacing: 0
+            readonly property real checkWidth: _checkAll.implicitWidth
+            readonly property real compWidth: root._multipleComponents ? ScreenTools.defaultFontPixelWidth * 8 : 0
+            readonly property real nameWidth: ScreenTools.defaultFontPixelWidth * 18
+            readonly property real valueWidth: Math.max(ScreenTools.defaultFontPixelWidth * 10,
+                                                        (width - checkWidth - nameWidth - (root._multipleComponents ? compWidth + spacing : 0)
+                                                         - spacing * 3) / 2)
+
+            OBKCheckBox {
+                id: _checkAll
+                objectName: "diffCheckAllCheckbox"
+                checked: paramController.diffSelectedCount > 0
+                         && paramController.diffSelectedCount === root._changed
+                onClicked: root._setAll(checked)
+            }
+            OBKLabel {
+                Layout.preferredWidth: _header.compWidth
+                text: qsTr("Comp ID")
+                visible: root._multipleComponents
+            }
+            OBKLabel { Layout.preferredWidth: _header.nameWidth; text: qsTr("Name") }
+            OBKLabel { Layout.preferredWidth: _header.valueWidth; text: qsTr("File") }
+            OBKLabel { Layout.preferredWidth: _header.valueWidth; text: qsTr("Vehicle") }
+        }
+
+        ListView {
+            id: _rows
+            objectName: "diffList"
+            Layout.fillWidth: true
+            Layout.preferredHeight: Math.min(contentHeight, root.maxContentAvailableHeight - ScreenTools.defaultFontPixelHeight * 10)
+            clip: true
+            model: paramController.diffList
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar { policy: _rows.contentHeight > _rows.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
+
+            delegate: RowLayout {
+                id: _row
+                required property var object
+                width: _rows.width
+                spacing: _header.spacing
 
                 OBKCheckBox {
-                    objectName: "diffCheckAllCheckbox"
-                    checked: paramController.diffSelectedCount > 0
-                             && paramController.diffSelectedCount === root._changed
-                    onClicked: root._setAll(checked)
+                    Layout.preferredWidth: _header.checkWidth
+                    objectName: "diffRowCheckbox_" + root._rowKey(_row.object)
+                    checked: _row.object.load
+                    enabled: !_row.object.cannotSend
+                    onClicked: _row.object.load = checked
                 }
-                Repeater {
-                    model: paramController.diffList
-                    OBKCheckBox {
-                        required property var object
-                        objectName: "diffRowCheckbox_" + root._rowKey(object)
-                        checked: object.load
-                        enabled: !object.cannotSend
-                        onClicked: object.load = checked
-                    }
+                OBKLabel {
+                    Layout.preferredWidth: _header.compWidth
+                    text: _row.object.componentId
+                    visible: root._multipleComponents
                 }
-
-                OBKLabel { text: qsTr("Comp ID"); visible: root._multipleComponents }
-                Repeater {
-                    model: paramController.diffList
-                    OBKLabel {
-                        required property var object
-                        text: object.componentId
-                        visible: root._multipleComponents
-                    }
+                OBKLabel {
+                    Layout.preferredWidth: _header.nameWidth
+                    elide: Text.ElideRight
+                    text: _row.object.name
+                    color: _row.object.outOfRange ? _palette.warningText : _palette.text
                 }
-
-                OBKLabel { text: qsTr("Name") }
-                Repeater {
-                    model: paramController.diffList
-                    OBKLabel {
-                        required property var object
-                        text: object.name
-                        color: object.outOfRange ? _palette.warningText : _palette.text
-                    }
+                OBKLabel {
+                    Layout.preferredWidth: _header.valueWidth
+                    objectName: "diffFileValue_" + root._rowKey(_row.object)
+                    elide: Text.ElideRight
+                    text: _row.object.fileValue + (_row.object.units !== "" ? " " + _row.object.units : "")
+                          + (_row.object.outOfRange ? " " + qsTr("(out of range)") : "")
+                    color: _row.object.outOfRange ? _palette.warningText : _palette.text
                 }
-
-                OBKLabel { text: qsTr("File") }
-                Repeater {
-                    model: paramController.diffList
-                    OBKLabel {
-                        required property var object
-                        objectName: "diffFileValue_" + root._rowKey(object)
-                        text: object.fileValue + (object.units !== "" ? " " + object.units : "")
-                              + (object.outOfRange ? " " + qsTr("(out of range)") : "")
-                        color: object.outOfRange ? _palette.warningText : _palette.text
-                    }
-                }
-
-                OBKLabel { text: qsTr("Vehicle") }
-                Repeater {
-                    model: paramController.diffList
-                    OBKLabel {
-                        required property var object
-                        text: object.cannotSend ? qsTr("N/A — not on Vehicle")
-                                                : (object.noVehicleValue ? qsTr("N/A — new to Vehicle")
-                                                                         : object.vehicleValue + (object.units !== "" ? " " + object.units : ""))
-                    }
+                OBKLabel {
+                    Layout.preferredWidth: _header.valueWidth
+                    elide: Text.ElideRight
+                    text: _row.object.cannotSend ? qsTr("N/A — not on Vehicle")
+                                                 : (_row.object.noVehicleValue ? qsTr("N/A — new to Vehicle")
+                                                                               : _row.object.vehicleValue + (_row.object.units !== "" ? " " + _row.object.units : ""))
                 }
             }
         }
