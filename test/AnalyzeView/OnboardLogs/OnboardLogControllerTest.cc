@@ -35,6 +35,8 @@ private slots:
     void dataAtTheEndOfTheLog();
     void emptyLogCompletesAtOnce();
     void sortingPutsDatedLogsFirst();
+    void claimedLogsListTheNewest_data();
+    void claimedLogsListTheNewest();
     void ftpWalkAndDownload();
     void ftpRootFallbacks_data();
     void ftpRootFallbacks();
@@ -378,6 +380,58 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 }
 
 } // namespace
+
+// A vehicle that claims more logs than anyone keeps (the protocol's 65,535, each of 4 GB): the
+// newest are listed, as many as the bound, and the page is told; an entry lost on the way is
+// asked for by its own id.
+void OnboardLogControllerTest::claimedLogsListTheNewest_data()
+{
+    QTest::addColumn<int>("claimed");
+    QTest::addColumn<int>("firstListed");
+    QTest::addColumn<QString>("notice");
+
+    constexpr int kMax = OnboardLogController::kMaxListedLogs;
+    QTest::newRow("the protocol's most") << 65535 << 65535 - kMax
+                                         << "The vehicle reports 65,535 logs: the newest 1,000 are listed.";
+    QTest::newRow("one past the bound") << kMax + 1 << 1 << "The vehicle reports 1,001 logs: the newest 1,000 are listed.";
+    QTest::newRow("at the bound") << kMax << 0 << "";
+    QTest::newRow("a few") << 3 << 0 << "";
+}
+
+void OnboardLogControllerTest::claimedLogsListTheNewest()
+{
+    QFETCH(int, claimed);
+    QFETCH(int, firstListed);
+    QFETCH(QString, notice);
+    QVERIFY(start({}, MAV_AUTOPILOT_PX4));
+    const int lost = claimed - 2;
+    _vehicle->peer().command({{"do", "logs"},
+                              {"claim", QJsonObject{{"count", claimed}, {"size", double(0xFFFFFFFFu)}, {"rateHz", 50000},
+                                                    {"skipOnce", QJsonArray{lost}}}}});
+    // Commands are taken in order: once the mark is back, the claim stands.
+    _vehicle->peer().command({{"do", "mark"}});
+    QVERIFY(!_vehicle->peer().waitForEvent(QStringLiteral("mark")).isEmpty());
+    QSignalSpy noticeChanged(_controller.get(), &OnboardLogController::listNoticeChanged);
+    QVERIFY(list());
+    const int listed = claimed - firstListed;
+    QCOMPARE(_controller->model()->count(), listed);
+    QCOMPARE(_controller->listNotice(), notice);
+    QCOMPARE(noticeChanged.count(), notice.isEmpty() ? 0 : 1);
+    for (int row = 0; row < listed; ++row) {
+        QVERIFY(entry(row)->received());
+        QCOMPARE(entry(row)->status(), QStringLiteral("Available"));
+        QCOMPARE(entry(row)->size(), 0xFFFFFFFFu);
+    }
+    // Newest first.
+    QCOMPARE(entry(0)->id(), uint(claimed - 1));
+    QCOMPARE(entry(listed - 1)->id(), uint(firstListed));
+    const QList<QJsonObject> requests = _vehicle->fieldsAtPeer(QStringLiteral("LOG_REQUEST_LIST"));
+    QVERIFY2(requests.size() >= 2, qPrintable(QString::number(requests.size())));
+    QCOMPARE(requests.at(1).value("start").toInt(), lost);
+    QCOMPARE(requests.at(1).value("end").toInt(), lost);
+    _controller->refresh();
+    QCOMPARE(_controller->listNotice(), QString());
+}
 
 void OnboardLogControllerTest::ftpWalkAndDownload()
 {
