@@ -64,9 +64,11 @@ ToolBarIndicator {
                             width: _messages.width
                             wrapMode: Text.WordWrap
                             // The handler escapes the vehicle's text before it styles it; the
-                            // style markers become the palette's colours here.
+                            // style markers become the palette's colours here, and the line break
+                            // that ends each line in the joined text is the row's end.
                             textFormat: Text.RichText
-                            text: model.text.replace("<#E>", "color:" + _messagePalette.colorRed)
+                            text: model.text.replace(/<br\/>$/, "")
+                                      .replace("<#E>", "color:" + _messagePalette.colorRed)
                                       .replace("<#I>", "color:" + _messagePalette.colorOrange)
                                       .replace("<#N>", "color:" + _messagePalette.text)
                         }

@@ -38,13 +38,15 @@ void StatusTextMessageList::add(const QString &formatted)
         if (_dropped++ == 0) {
             qCDebug(StatusTextMessageListLog) << "more than" << kMaxMessages << "messages: the oldest are let go";
         }
-        emit droppedChanged();
     }
     beginInsertRows(QModelIndex(), 0, 0);
     _texts.append(formatted);
     endInsertRows();
+    // Told once the list is whole again.
     if (count() != before) {
         emit countChanged();
+    } else {
+        emit droppedChanged();
     }
 }
 

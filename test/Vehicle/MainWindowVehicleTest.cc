@@ -126,6 +126,21 @@ QStringList MainWindowVehicleTest::shownMessages() const
     return texts;
 }
 
+bool MainWindowVehicleTest::chooseView(const QString &view, const QString &page)
+{
+    return clickShown(QStringLiteral("viewSelectButton")) && clickShown(QStringLiteral("selectView_") + view) && shown(page);
+}
+
+bool MainWindowVehicleTest::closeIndicatorDrawer()
+{
+    QObject *drawer = _window->findChild<QObject *>(QStringLiteral("indicatorDrawer"));
+    if (!drawer) {
+        return false;
+    }
+    QTest::mouseClick(_window.get(), Qt::LeftButton, {}, QPoint(_window->width() - 5, _window->height() - 5));
+    return QTest::qWaitFor([drawer] { return !drawer->property("visible").toBool(); }, kWaitMs);
+}
+
 bool MainWindowVehicleTest::advanceUntil(const std::function<bool()> &done, int timeoutMs)
 {
     return QTest::qWaitFor([&] {

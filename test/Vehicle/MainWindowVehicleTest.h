@@ -31,6 +31,11 @@ protected:
     // The texts of the message boxes open in the window, but for the setup reminder that a
     // scripted vehicle's first connect raises.
     QStringList shownMessages() const;
+    // Opens `view` ("fly", "plan", "analyze", ...) through the tool bar's view chooser by clicks and
+    // waits until the item named `page` shows; false after the bound.
+    bool chooseView(const QString &view, const QString &page);
+    // Closes the tool bar's indicator drawer by a press outside it, as an operator does.
+    bool closeIndicatorDrawer();
 
     static const QString kSetupReminder;
 
