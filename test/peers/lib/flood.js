@@ -5,7 +5,9 @@
 //   {"do":"flood","name":"ADSB_VEHICLE","count":N,"rateHz":R,"fields":{...},"step":{"ICAO_address":1},
 //    "indexed":{"callsign":"F"}}
 //       sends N messages at R a second (a batch every 10 ms), message i with each "step" field
-//       raised by its delta times i and each "indexed" text field set to its prefix and i;
+//       raised by its delta times i and each "indexed" text field set to its prefix and i; a step
+//       {"delta":d,"every":e,"cycle":c} raises it by d times (floor(i / e) modulo c), which lays
+//       positions out in rows and columns;
 //       reported at the end as {"event":"flooded","name","sent","from","to"}, the peer's clock (ms)
 //       at the first and the last message.
 //   {"do":"mark"}
@@ -23,8 +25,10 @@ function now() {
 function makeFlood({ sendMessage, report }) {
     function fieldsAt(command, i) {
         const fields = Object.assign({}, command.fields ?? {});
-        for (const [key, delta] of Object.entries(command.step ?? {})) {
-            fields[key] = (fields[key] ?? 0) + delta * i;
+        for (const [key, step] of Object.entries(command.step ?? {})) {
+            const rule = typeof step === 'number' ? { delta: step } : step;
+            const n = Math.floor(i / (rule.every ?? 1)) % (rule.cycle ?? Infinity);
+            fields[key] = (fields[key] ?? 0) + rule.delta * n;
         }
         for (const [key, prefix] of Object.entries(command.indexed ?? {})) {
             fields[key] = `${prefix}${i}`;
