@@ -2,6 +2,7 @@
 
 #include "AutopilotVersionAnswer.h"
 #include "MAVLink/OBKMAVLink.h"
+#include "common/XvfbRun.h"
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/Vehicle.h"
 
@@ -128,7 +129,10 @@ QStringList MainWindowVehicleTest::shownMessages() const
 
 bool MainWindowVehicleTest::chooseView(const QString &view, const QString &page)
 {
-    return clickShown(QStringLiteral("viewSelectButton")) && clickShown(QStringLiteral("selectView_") + view) && shown(page);
+    // Over a tool (Analyze, Vehicle Configuration, ...) the chooser is the logo of its bar.
+    const bool toolShown = XvfbRun::findVisible(_window->contentItem(), QStringLiteral("toolDrawerLogoButton"));
+    return clickShown(toolShown ? QStringLiteral("toolDrawerLogoButton") : QStringLiteral("viewSelectButton"))
+           && clickShown(QStringLiteral("selectView_") + view) && shown(page);
 }
 
 bool MainWindowVehicleTest::closeIndicatorDrawer()

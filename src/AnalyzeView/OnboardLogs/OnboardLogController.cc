@@ -658,6 +658,8 @@ void OnboardLogController::_logEntry(uint32_t time_utc, uint32_t size, uint16_t 
         if (listed < num_logs) {
             qCWarning(OnboardLogControllerLog) << "The vehicle reports" << num_logs << "logs: listing the newest" << listed;
             _setListNotice(tr("The vehicle reports %L1 logs: the newest %L2 are listed.").arg(num_logs).arg(listed));
+            // Asked for those alone: the vehicle need not go through the rest first.
+            _requestLogList(uint32_t(_firstListedIndex + _logIdOffset), uint32_t(num_logs - 1 + _logIdOffset));
         }
     }
     // ArduPilot answers a log it cannot describe with size 0: not useful, so it resets no retry.
@@ -675,6 +677,9 @@ void OnboardLogController::_logEntry(uint32_t time_utc, uint32_t size, uint16_t 
             _heardUseful();
         } else if (index >= 0) {
             qCWarning(OnboardLogControllerLog) << "Received onboard log entry for out-of-bound index:" << index;
+        } else {
+            // An older log than those listed: the vehicle is on its way to them.
+            _heardUseful();
         }
     }
     // Counted as they come: looking at every row for each entry made a long list quadratic.

@@ -407,7 +407,7 @@ void OnboardLogControllerTest::claimedLogsListTheNewest()
     const int lost = claimed - 2;
     _vehicle->peer().command({{"do", "logs"},
                               {"claim", QJsonObject{{"count", claimed}, {"size", double(0xFFFFFFFFu)}, {"rateHz", 50000},
-                                                    {"skipOnce", QJsonArray{lost}}}}});
+                                                    {"onlyAlone", QJsonArray{lost}}}}});
     // Commands are taken in order: once the mark is back, the claim stands.
     _vehicle->peer().command({{"do", "mark"}});
     QVERIFY(!_vehicle->peer().waitForEvent(QStringLiteral("mark")).isEmpty());
@@ -425,10 +425,17 @@ void OnboardLogControllerTest::claimedLogsListTheNewest()
     // Newest first.
     QCOMPARE(entry(0)->id(), uint(claimed - 1));
     QCOMPARE(entry(listed - 1)->id(), uint(firstListed));
-    const QList<QJsonObject> requests = _vehicle->fieldsAtPeer(QStringLiteral("LOG_REQUEST_LIST"));
-    QVERIFY2(requests.size() >= 2, qPrintable(QString::number(requests.size())));
-    QCOMPARE(requests.at(1).value("start").toInt(), lost);
-    QCOMPARE(requests.at(1).value("end").toInt(), lost);
+    // After the first answer, the vehicle is asked for the listed ones alone; then for the lost one.
+    QList<QPair<int, int>> requests;
+    for (const QJsonObject &request : _vehicle->fieldsAtPeer(QStringLiteral("LOG_REQUEST_LIST"))) {
+        requests.append({request.value("start").toInt(), request.value("end").toInt()});
+    }
+    QList<QPair<int, int>> expected{{0, 65535}};
+    if (!notice.isEmpty()) {
+        expected.append({firstListed, claimed - 1});
+    }
+    expected.append({lost, lost});
+    QCOMPARE(requests, expected);
     _controller->refresh();
     QCOMPARE(_controller->listNotice(), QString());
 }

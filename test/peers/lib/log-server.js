@@ -8,11 +8,12 @@
 //   entries   [{id, file, time}]: log id, the file served, time_utc in seconds (default 0)
 //   drop      offsets of LOG_DATA pieces lost on the way, each once
 //   silent    true: nothing is answered
-//   claim     {count, size, rateHz, time}: in place of the entries, a vehicle that claims `count`
-//             logs (ids 0 to count-1) of `size` bytes each, dated `time` + 60 s per id, answered at
+//   claim     {count, size, rateHz, time, firstId}: in place of the entries, a vehicle that claims
+//             `count` logs (ids firstId, 0 by default as PX4 counts, to firstId+count-1) of `size` bytes each, dated `time` + 60 s per id, answered at
 //             `rateHz` entries a second (5000 by default); a new listing replaces one being answered,
-//             and each answer ends with the report {"event":"logListAnswered","sent":N}; ids listed in
-//             `claim.skipOnce` are left out of the first answer that covers them
+//             and each answer ends with the report {"event":"logListAnswered","sent":N}; the ids in
+//             `claim.onlyAlone` are answered only to a listing that asks for that one log; with
+//             `claim.stubborn` every listing is answered to its end, a new one beside those running
 // With no entries a listing is answered by one LOG_ENTRY with num_logs 0.
 // Reports: {"event":"logRequestList","start":S,"end":E}, {"event":"logRequestData","id":I,
 // "ofs":O,"count":C}, {"event":"logErase"}, {"event":"logRequestEnd"}.
@@ -71,33 +72,36 @@ function makeLogServer({ sendMessage, report, config, sysid }) {
     }
 
     let claimTimer = null;
-    const skipped = new Set();
     function answerClaim(start, end) {
         const claim = options.claim;
-        if (claimTimer) {
+        if (claimTimer && !claim.stubborn) {
             clearTimeout(claimTimer);
             claimTimer = null;
         }
-        const last = Math.min(end, claim.count - 1);
+        const first = claim.firstId ?? 0;
+        const last = Math.min(end, first + claim.count - 1);
         const perBatch = Math.max(1, Math.round((claim.rateHz ?? 5000) / 100));
-        let id = Math.max(0, start);
+        let id = Math.max(first, start);
         let sent = 0;
+        let timer = null;
         const batch = () => {
             for (let n = 0; n < perBatch && id <= last; ++n, ++id) {
-                if ((claim.skipOnce ?? []).includes(id) && !skipped.has(id)) {
-                    skipped.add(id);
+                if ((claim.onlyAlone ?? []).includes(id) && !(start === id && end === id)) {
                     continue;
                 }
                 ++sent;
                 sendMessage('LOG_ENTRY', {
-                    id, num_logs: claim.count, last_log_num: claim.count - 1,
+                    id, num_logs: claim.count, last_log_num: first + claim.count - 1,
                     time_utc: (claim.time ?? 1700000000) + 60 * id, size: claim.size ?? 0,
                 }, { reliable: true });
             }
             if (id <= last) {
-                claimTimer = setTimeout(batch, 10);
+                timer = setTimeout(batch, 10);
+                claimTimer = timer;
             } else {
-                claimTimer = null;
+                if (claimTimer === timer) {
+                    claimTimer = null;
+                }
                 report({ event: 'logListAnswered', sent });
             }
         };
