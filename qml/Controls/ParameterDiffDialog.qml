@@ -85,34 +85,42 @@ OBKPopupDialog {
         }
 
         // A row per parameter, made only while in view: a file of a vehicle's every parameter
-        // opens as fast as one of a few.
-        RowLayout {
-            id: _header
+        // opens as fast as one of a few. Header and rows share the column widths.
+        Item {
+            id: _columns
             Layout.fillWidth: true
-            spacing: ScreenTools.defaultFontPixelWidth
+            implicitHeight: _header.height
 
+            readonly property real spacing: ScreenTools.defaultFontPixelWidth
             readonly property real checkWidth: _checkAll.implicitWidth
             readonly property real compWidth: root._multipleComponents ? ScreenTools.defaultFontPixelWidth * 8 : 0
             readonly property real nameWidth: ScreenTools.defaultFontPixelWidth * 18
+            // The scroll bar's room is kept on the right of every row.
             readonly property real valueWidth: Math.max(ScreenTools.defaultFontPixelWidth * 10,
-                                                        (width - checkWidth - nameWidth - (root._multipleComponents ? compWidth + spacing : 0)
-                                                         - spacing * 3) / 2)
+                                                        (width - ScreenTools.defaultFontPixelWidth * 2 - checkWidth - nameWidth
+                                                         - (root._multipleComponents ? compWidth + spacing : 0) - spacing * 3) / 2)
 
-            OBKCheckBox {
-                id: _checkAll
-                objectName: "diffCheckAllCheckbox"
-                checked: paramController.diffSelectedCount > 0
-                         && paramController.diffSelectedCount === root._changed
-                onClicked: root._setAll(checked)
+            Row {
+                id: _header
+                spacing: _columns.spacing
+
+                OBKCheckBox {
+                    id: _checkAll
+                    objectName: "diffCheckAllCheckbox"
+                    checked: paramController.diffSelectedCount > 0
+                             && paramController.diffSelectedCount === root._changed
+                    onClicked: root._setAll(checked)
+                }
+                OBKLabel {
+                    width: _columns.compWidth
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: qsTr("Comp ID")
+                    visible: root._multipleComponents
+                }
+                OBKLabel { width: _columns.nameWidth; anchors.verticalCenter: parent.verticalCenter; text: qsTr("Name") }
+                OBKLabel { width: _columns.valueWidth; anchors.verticalCenter: parent.verticalCenter; text: qsTr("File") }
+                OBKLabel { width: _columns.valueWidth; anchors.verticalCenter: parent.verticalCenter; text: qsTr("Vehicle") }
             }
-            OBKLabel {
-                Layout.preferredWidth: _header.compWidth
-                text: qsTr("Comp ID")
-                visible: root._multipleComponents
-            }
-            OBKLabel { Layout.preferredWidth: _header.nameWidth; text: qsTr("Name") }
-            OBKLabel { Layout.preferredWidth: _header.valueWidth; text: qsTr("File") }
-            OBKLabel { Layout.preferredWidth: _header.valueWidth; text: qsTr("Vehicle") }
         }
 
         ListView {
@@ -125,32 +133,38 @@ OBKPopupDialog {
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar { policy: _rows.contentHeight > _rows.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
 
-            delegate: RowLayout {
+            delegate: Row {
                 id: _row
                 required property var object
-                width: _rows.width
-                spacing: _header.spacing
+                spacing: _columns.spacing
 
-                OBKCheckBox {
-                    Layout.preferredWidth: _header.checkWidth
-                    objectName: "diffRowCheckbox_" + root._rowKey(_row.object)
-                    checked: _row.object.load
-                    enabled: !_row.object.cannotSend
-                    onClicked: _row.object.load = checked
+                Item {
+                    width: _columns.checkWidth
+                    height: _rowCheck.implicitHeight
+                    OBKCheckBox {
+                        id: _rowCheck
+                        objectName: "diffRowCheckbox_" + root._rowKey(_row.object)
+                        checked: _row.object.load
+                        enabled: !_row.object.cannotSend
+                        onClicked: _row.object.load = checked
+                    }
                 }
                 OBKLabel {
-                    Layout.preferredWidth: _header.compWidth
+                    width: _columns.compWidth
+                    anchors.verticalCenter: parent.verticalCenter
                     text: _row.object.componentId
                     visible: root._multipleComponents
                 }
                 OBKLabel {
-                    Layout.preferredWidth: _header.nameWidth
+                    width: _columns.nameWidth
+                    anchors.verticalCenter: parent.verticalCenter
                     elide: Text.ElideRight
                     text: _row.object.name
                     color: _row.object.outOfRange ? _palette.warningText : _palette.text
                 }
                 OBKLabel {
-                    Layout.preferredWidth: _header.valueWidth
+                    width: _columns.valueWidth
+                    anchors.verticalCenter: parent.verticalCenter
                     objectName: "diffFileValue_" + root._rowKey(_row.object)
                     elide: Text.ElideRight
                     text: _row.object.fileValue + (_row.object.units !== "" ? " " + _row.object.units : "")
@@ -158,7 +172,8 @@ OBKPopupDialog {
                     color: _row.object.outOfRange ? _palette.warningText : _palette.text
                 }
                 OBKLabel {
-                    Layout.preferredWidth: _header.valueWidth
+                    width: _columns.valueWidth
+                    anchors.verticalCenter: parent.verticalCenter
                     elide: Text.ElideRight
                     text: _row.object.cannotSend ? qsTr("N/A — not on Vehicle")
                                                  : (_row.object.noVehicleValue ? qsTr("N/A — new to Vehicle")
