@@ -42,6 +42,7 @@ private slots:
     void ftpRootFallbacks();
     void ftpCancelledWalk();
     void ftpListingFields();
+    void ftpListingBounded();
     void ftpTransferRate();
     void ftpErase();
 
@@ -569,6 +570,42 @@ void OnboardLogControllerTest::ftpListingFields()
     QVERIFY(runUntil([&] { return !_controller->downloadingLogs(); }));
     QCOMPARE(huge->status(), QStringLiteral("Error"));
     QVERIFY(QDir(downloads).entryList(QDir::Files).isEmpty());
+}
+
+// A card of more logs than the page lists: the first found are listed, as many as the bound, the
+// walk stops there, and the page is told.
+void OnboardLogControllerTest::ftpListingBounded()
+{
+    const QString root = _dir.filePath("ftp-bounded");
+    QVERIFY(QDir().mkpath(root));
+    const auto files = [](const QString &prefix, int count) {
+        QJsonArray list;
+        for (int i = 0; i < count; ++i) {
+            list.append(QStringLiteral("F%1%2.ulg\t%3").arg(prefix).arg(i).arg(1000 + i));
+        }
+        return list;
+    };
+    QJsonArray top = files(QStringLiteral("top"), 700);
+    top.prepend(QStringLiteral("D2024-01-01"));
+    top.prepend(QStringLiteral("D2024-01-02"));
+    const QJsonObject listings{{"@MAV_LOG", top},
+                               {"@MAV_LOG/2024-01-01", files(QStringLiteral("first"), 400)},
+                               {"@MAV_LOG/2024-01-02", files(QStringLiteral("second"), 10)}};
+    QVERIFY(start({}, MAV_AUTOPILOT_PX4, root, {{"listings", listings}}));
+    QVERIFY(list());
+    QCOMPARE(_controller->transport(), QStringLiteral("ftp"));
+    QCOMPARE(_controller->model()->count(), OnboardLogController::kMaxListedLogs);
+    QCOMPARE(_controller->listNotice(), QStringLiteral("The vehicle holds more than 1,000 logs: the first 1,000 found are listed."));
+    // The first folder filled the list: the second is never asked for.
+    const QList<QJsonObject> requests = _vehicle->peer().events(QStringLiteral("ftp"));
+    const auto asked = [&requests](const QString &path) {
+        return std::any_of(requests.cbegin(), requests.cend(),
+                           [&](const QJsonObject &event) { return event.value("path").toString().endsWith(path); });
+    };
+    QVERIFY(asked(QStringLiteral("2024-01-01")));
+    QVERIFY(!asked(QStringLiteral("2024-01-02")));
+    _controller->refresh();
+    QCOMPARE(_controller->listNotice(), QString());
 }
 
 void OnboardLogControllerTest::ftpTransferRate()
