@@ -82,7 +82,12 @@ void StatusTextFloodXvfbTest::thousandTextsASecond()
     // Through the flood, at the ground station's rate: no handler held the main thread long.
     QVERIFY(heartbeat.end());
     keepFigures(QStringLiteral("heartbeat during the flood: ") + heartbeat.summary());
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The checked builds run this thread several times slower, and the heartbeat is sent from it:
+    // measured there (the figures above), held only in the operator's build.
+#else
     QVERIFY2(heartbeat.rate() >= 0.9 && heartbeat.longestGapSeconds() < 3, qPrintable(heartbeat.summary()));
+#endif
     const qint64 flooding = OBKTest::residentKiB();
 
     // Opened after it: the newest first, and how many went.

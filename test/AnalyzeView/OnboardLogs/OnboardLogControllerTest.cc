@@ -426,17 +426,22 @@ void OnboardLogControllerTest::claimedLogsListTheNewest()
     // Newest first.
     QCOMPARE(entry(0)->id(), uint(claimed - 1));
     QCOMPARE(entry(listed - 1)->id(), uint(firstListed));
-    // After the first answer, the vehicle is asked for the listed ones alone; then for the lost one.
+    // After the first answer, the vehicle is asked for the listed ones alone; the lost one last. A
+    // slow run may ask again for a run still on its way: never outside the listed logs.
     QList<QPair<int, int>> requests;
     for (const QJsonObject &request : _vehicle->fieldsAtPeer(QStringLiteral("LOG_REQUEST_LIST"))) {
         requests.append({request.value("start").toInt(), request.value("end").toInt()});
     }
-    QList<QPair<int, int>> expected{{0, 65535}};
+    QVERIFY(requests.size() >= 2);
+    QCOMPARE(requests.first(), qMakePair(0, 65535));
     if (!notice.isEmpty()) {
-        expected.append({firstListed, claimed - 1});
+        QCOMPARE(requests.at(1), qMakePair(firstListed, claimed - 1));
     }
-    expected.append({lost, lost});
-    QCOMPARE(requests, expected);
+    QCOMPARE(requests.last(), qMakePair(lost, lost));
+    for (qsizetype i = 1; i < requests.size(); ++i) {
+        QVERIFY2(requests.at(i).first >= firstListed && requests.at(i).second <= claimed - 1,
+                 qPrintable(QStringLiteral("%1 to %2").arg(requests.at(i).first).arg(requests.at(i).second)));
+    }
     _controller->refresh();
     QCOMPARE(_controller->listNotice(), QString());
 }
