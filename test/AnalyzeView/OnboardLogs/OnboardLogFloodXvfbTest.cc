@@ -11,6 +11,7 @@
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 // A vehicle answering every log listing with the protocol's most, 65,535 logs of 4 GB each, and
@@ -105,8 +106,9 @@ void OnboardLogFloodXvfbTest::vehicleClaimsEveryLog()
     screenshot(QStringLiteral("listed"));
 
     // Refresh lists again the same way.
+    QSignalSpy listing(controller, &OnboardLogController::requestingListChanged);
     QVERIFY(clickShown(QStringLiteral("onboardLogRefresh")));
-    QTRY_VERIFY_WITH_TIMEOUT(controller->requestingList() || controller->model()->count() == 0, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!listing.isEmpty(), kWaitMs);
     QVERIFY(chooseView(QStringLiteral("fly"), QStringLiteral("mainView_fly")));
     QVERIFY(openOnboardLogs());
     QVERIFY(listedTheNewest(controller));
