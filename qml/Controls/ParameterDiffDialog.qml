@@ -84,79 +84,100 @@ OBKPopupDialog {
             visible: root._canSend
         }
 
-        OBKFlickable {
+        // A row per parameter, made only while in view: a file of a vehicle's every parameter
+        // opens as fast as one of a few. Header and rows share the column widths.
+        Item {
+            id: _columns
             Layout.fillWidth: true
-            Layout.preferredHeight: Math.min(_grid.implicitHeight, root.maxContentAvailableHeight - ScreenTools.defaultFontPixelHeight * 8)
-            contentHeight: _grid.implicitHeight
-            clip: true
+            implicitHeight: _header.height
 
-            GridLayout {
-                id: _grid
-                objectName: "diffGrid"
-                width: parent.width
-                flow: GridLayout.TopToBottom
-                rows: paramController.diffList.count + 1
-                columnSpacing: ScreenTools.defaultFontPixelWidth
-                rowSpacing: 0
+            readonly property real spacing: ScreenTools.defaultFontPixelWidth
+            readonly property real checkWidth: _checkAll.implicitWidth
+            readonly property real compWidth: root._multipleComponents ? ScreenTools.defaultFontPixelWidth * 8 : 0
+            readonly property real nameWidth: ScreenTools.defaultFontPixelWidth * 18
+            // The scroll bar's room is kept on the right of every row.
+            readonly property real valueWidth: Math.max(ScreenTools.defaultFontPixelWidth * 10,
+                                                        (width - ScreenTools.defaultFontPixelWidth * 2 - checkWidth - nameWidth
+                                                         - (root._multipleComponents ? compWidth + spacing : 0) - spacing * 3) / 2)
+
+            Row {
+                id: _header
+                spacing: _columns.spacing
 
                 OBKCheckBox {
+                    id: _checkAll
                     objectName: "diffCheckAllCheckbox"
                     checked: paramController.diffSelectedCount > 0
                              && paramController.diffSelectedCount === root._changed
                     onClicked: root._setAll(checked)
                 }
-                Repeater {
-                    model: paramController.diffList
+                OBKLabel {
+                    width: _columns.compWidth
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: qsTr("Comp ID")
+                    visible: root._multipleComponents
+                }
+                OBKLabel { width: _columns.nameWidth; anchors.verticalCenter: parent.verticalCenter; text: qsTr("Name") }
+                OBKLabel { width: _columns.valueWidth; anchors.verticalCenter: parent.verticalCenter; text: qsTr("File") }
+                OBKLabel { width: _columns.valueWidth; anchors.verticalCenter: parent.verticalCenter; text: qsTr("Vehicle") }
+            }
+        }
+
+        ListView {
+            id: _rows
+            objectName: "diffList"
+            Layout.fillWidth: true
+            Layout.preferredHeight: Math.min(contentHeight, root.maxContentAvailableHeight - ScreenTools.defaultFontPixelHeight * 10)
+            clip: true
+            model: paramController.diffList
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar { policy: _rows.contentHeight > _rows.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
+
+            delegate: Row {
+                id: _row
+                required property var object
+                spacing: _columns.spacing
+
+                Item {
+                    width: _columns.checkWidth
+                    height: _rowCheck.implicitHeight
                     OBKCheckBox {
-                        required property var object
-                        objectName: "diffRowCheckbox_" + root._rowKey(object)
-                        checked: object.load
-                        enabled: !object.cannotSend
-                        onClicked: object.load = checked
+                        id: _rowCheck
+                        objectName: "diffRowCheckbox_" + root._rowKey(_row.object)
+                        checked: _row.object.load
+                        enabled: !_row.object.cannotSend
+                        onClicked: _row.object.load = checked
                     }
                 }
-
-                OBKLabel { text: qsTr("Comp ID"); visible: root._multipleComponents }
-                Repeater {
-                    model: paramController.diffList
-                    OBKLabel {
-                        required property var object
-                        text: object.componentId
-                        visible: root._multipleComponents
-                    }
+                OBKLabel {
+                    width: _columns.compWidth
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: _row.object.componentId
+                    visible: root._multipleComponents
                 }
-
-                OBKLabel { text: qsTr("Name") }
-                Repeater {
-                    model: paramController.diffList
-                    OBKLabel {
-                        required property var object
-                        text: object.name
-                        color: object.outOfRange ? _palette.warningText : _palette.text
-                    }
+                OBKLabel {
+                    width: _columns.nameWidth
+                    anchors.verticalCenter: parent.verticalCenter
+                    elide: Text.ElideRight
+                    text: _row.object.name
+                    color: _row.object.outOfRange ? _palette.warningText : _palette.text
                 }
-
-                OBKLabel { text: qsTr("File") }
-                Repeater {
-                    model: paramController.diffList
-                    OBKLabel {
-                        required property var object
-                        objectName: "diffFileValue_" + root._rowKey(object)
-                        text: object.fileValue + (object.units !== "" ? " " + object.units : "")
-                              + (object.outOfRange ? " " + qsTr("(out of range)") : "")
-                        color: object.outOfRange ? _palette.warningText : _palette.text
-                    }
+                OBKLabel {
+                    width: _columns.valueWidth
+                    anchors.verticalCenter: parent.verticalCenter
+                    objectName: "diffFileValue_" + root._rowKey(_row.object)
+                    elide: Text.ElideRight
+                    text: _row.object.fileValue + (_row.object.units !== "" ? " " + _row.object.units : "")
+                          + (_row.object.outOfRange ? " " + qsTr("(out of range)") : "")
+                    color: _row.object.outOfRange ? _palette.warningText : _palette.text
                 }
-
-                OBKLabel { text: qsTr("Vehicle") }
-                Repeater {
-                    model: paramController.diffList
-                    OBKLabel {
-                        required property var object
-                        text: object.cannotSend ? qsTr("N/A — not on Vehicle")
-                                                : (object.noVehicleValue ? qsTr("N/A — new to Vehicle")
-                                                                         : object.vehicleValue + (object.units !== "" ? " " + object.units : ""))
-                    }
+                OBKLabel {
+                    width: _columns.valueWidth
+                    anchors.verticalCenter: parent.verticalCenter
+                    elide: Text.ElideRight
+                    text: _row.object.cannotSend ? qsTr("N/A — not on Vehicle")
+                                                 : (_row.object.noVehicleValue ? qsTr("N/A — new to Vehicle")
+                                                                               : _row.object.vehicleValue + (_row.object.units !== "" ? " " + _row.object.units : ""))
                 }
             }
         }

@@ -45,12 +45,16 @@ MapQuickItem {
             color: "#b0000000"
             visible: !isNaN(root.altitude)
 
-            OBKLabel {
+            // A plain text of its own colour: a label of the controls brings a palette of its
+            // own, which a thousand aircraft multiplied into a hundred megabytes.
+            Text {
                 id: _label
                 objectName: "adsbAircraftLabel"
                 anchors.centerIn: parent
                 horizontalAlignment: Text.AlignHCenter
                 color: "white"
+                antialiasing: true
+                font.family: ScreenTools.normalFontFamily
                 font.pointSize: ScreenTools.smallFontPointSize
                 text: {
                     const conversion = root._unitsConversion

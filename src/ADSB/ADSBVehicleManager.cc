@@ -141,7 +141,7 @@ void ADSBVehicleManager::mavlinkMessageReceived(const mavlink_message_t &message
         info.availableFlags |= ADSB::VelocityAvailable;
     }
     if (adsb.flags & ADSB_FLAGS_VALID_CALLSIGN) {
-        info.callsign = QString::fromLatin1(adsb.callsign, int(sizeof(adsb.callsign)));
+        info.callsign = callsignFromField(adsb.callsign, int(sizeof(adsb.callsign)));
         info.availableFlags |= ADSB::CallsignAvailable;
     }
     if (adsb.flags & ADSB_FLAGS_VALID_SQUAWK) {
@@ -155,6 +155,18 @@ void ADSBVehicleManager::mavlinkMessageReceived(const mavlink_message_t &message
     adsbVehicleUpdate(info);
 }
 
+QString ADSBVehicleManager::callsignFromField(const char *field, int size)
+{
+    QString callsign;
+    for (int i = 0; i < size && field[i] != 0; ++i) {
+        const auto c = static_cast<unsigned char>(field[i]);
+        if (c >= 0x20 && c < 0x7F) {
+            callsign.append(QLatin1Char(char(c)));
+        }
+    }
+    return callsign.trimmed();
+}
+
 void ADSBVehicleManager::adsbVehicleUpdate(const ADSB::VehicleInfo_t &vehicleInfo)
 {
     if (ADSBVehicle *vehicle = _byIcao.value(vehicleInfo.icaoAddress)) {
@@ -164,6 +176,14 @@ void ADSBVehicleManager::adsbVehicleUpdate(const ADSB::VehicleInfo_t &vehicleInf
     if (!(vehicleInfo.availableFlags & ADSB::LocationAvailable)) {
         return;
     }
+    if (_vehicles->count() >= kMaxAircraft) {
+        if (_leftOut++ == 0) {
+            qCWarning(ADSBVehicleManagerLog) << "More than" << kMaxAircraft
+                                             << "aircraft reported: new ones are left out until others expire";
+        }
+        return;
+    }
+    _leftOut = 0;
     auto *vehicle = new ADSBVehicle(vehicleInfo, this);
     _byIcao.insert(vehicleInfo.icaoAddress, vehicle);
     _vehicles->append(vehicle);

@@ -26,12 +26,18 @@ public:
     ~ADSBVehicleManager() override;
 
     static constexpr qint64 kExpiryMsecs = 120000;
+    // More aircraft than any receiver hears at once: past it a sender of made-up addresses would
+    // make the map draw each of them. Newcomers wait until others expire.
+    static constexpr int kMaxAircraft = 1000;
     static constexpr int kCleanupMsecs = 1000;
     static constexpr int kMaxTslcSecs = 15;
 
     QmlObjectListModel *adsbVehicles() const { return _vehicles; }
 
     void mavlinkMessageReceived(const mavlink_message_t &message);
+    // The callsign field's characters up to its first NUL, without padding and without bytes no
+    // callsign has (which the map drew as boxes).
+    static QString callsignFromField(const char *field, int size);
 
 public slots:
     void adsbVehicleUpdate(const ADSB::VehicleInfo_t &vehicleInfo);
@@ -51,6 +57,8 @@ private:
     OBKTimer *_cleanupTimer = nullptr;
     QmlObjectListModel *_vehicles = nullptr;
     QHash<quint32, ADSBVehicle *> _byIcao;
+    // Newcomers left out since the list was last below its bound.
+    int _leftOut = 0;
     ADSBTCPLink *_link = nullptr;
     QThread *_thread = nullptr;
 };

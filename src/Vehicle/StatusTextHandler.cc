@@ -1,5 +1,7 @@
 #include "StatusTextHandler.h"
 
+#include "StatusTextMessageList.h"
+
 #include "Utilities/Time/OBKClock.h"
 #include "Utilities/Time/OBKTimer.h"
 
@@ -48,6 +50,7 @@ SeverityStyle severityStyle(int severity)
 
 StatusTextHandler::StatusTextHandler(QObject *parent)
     : QObject(parent)
+    , _messageList(new StatusTextMessageList(this))
 {
 }
 
@@ -178,8 +181,8 @@ void StatusTextHandler::handleHTMLEscapedTextMessage(MAV_COMPONENT compId, MAV_S
                                        tr(style.word), htmlText);
 
     emit newFormattedMessage(formatted);
-    _messages.append(StoredMessage{compId, severity, text, formatted});
-    _handleTextMessage(uint32_t(_messages.size()), style.type);
+    _messageList->add(formatted);
+    _handleTextMessage(uint32_t(_messageList->count()), style.type);
 
     if (int(severity) >= MAV_SEVERITY_EMERGENCY && int(severity) <= MAV_SEVERITY_ERROR) {
         emit newErrorMessage(text);
@@ -228,7 +231,7 @@ void StatusTextHandler::_updateCountAndType()
 
 void StatusTextHandler::clearMessages()
 {
-    _messages.clear();
+    _messageList->clear();
     resetAllMessages();
 }
 
@@ -248,9 +251,17 @@ void StatusTextHandler::resetErrorLevelMessages()
 
 QString StatusTextHandler::formattedMessages() const
 {
+    // Newest first, built in one pass: putting each in front of the rest copied the whole text
+    // once per message.
+    const QList<QString> &texts = _messageList->texts();
+    qsizetype size = 0;
+    for (const QString &text : texts) {
+        size += text.size();
+    }
     QString result;
-    for (const StoredMessage &message : _messages) {
-        result.prepend(message.formatted);
+    result.reserve(size);
+    for (auto it = texts.crbegin(); it != texts.crend(); ++it) {
+        result += *it;
     }
     return result;
 }

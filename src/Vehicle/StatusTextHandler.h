@@ -14,6 +14,7 @@
 #include <memory>
 
 class OBKTimer;
+class StatusTextMessageList;
 
 OBK_DECLARE_LOGGING_CATEGORY(StatusTextHandlerLog)
 
@@ -46,6 +47,8 @@ public:
     void resetErrorLevelMessages();
 
     QString formattedMessages() const;
+    // The stored messages as the message list shows them.
+    StatusTextMessageList *messageList() const { return _messageList; }
     uint32_t messageCount() const { return _messageCount; }
     MessageType messageType() const { return _messageType; }
 
@@ -64,14 +67,6 @@ private:
         MAV_SEVERITY severity = MAV_SEVERITY_INFO;
         QStringList chunks; // an empty entry stands for a chunk that never came
     };
-    struct StoredMessage
-    {
-        MAV_COMPONENT compId;
-        MAV_SEVERITY severity;
-        QString text;
-        QString formatted;
-    };
-
     void _chunkedStatusTextTimeout(uint8_t compId);
     OBKTimer *_chunkTimer(uint8_t compId);
     void _completeChunkedStatusText(uint8_t compId);
@@ -81,7 +76,8 @@ private:
     std::map<uint8_t, PendingText> _pending; // ordered by component id
     // One per component: another component's text completing must not hold this one back.
     std::map<uint8_t, std::unique_ptr<OBKTimer>> _chunkTimers;
-    QList<StoredMessage> _messages;
+    // The newest messages, formatted; its bound is the handler's.
+    StatusTextMessageList *_messageList = nullptr;
     uint32_t _errorCount = 0;
     uint32_t _warningCount = 0;
     uint32_t _normalCount = 0;

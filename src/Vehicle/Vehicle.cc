@@ -68,6 +68,7 @@
 #include "Vehicle/MessageIntervalSequence.h"
 #include "Vehicle/RequestMessageCoordinator.h"
 #include "Vehicle/StatusTextHandler.h"
+#include "Vehicle/StatusTextMessageList.h"
 #include "Vehicle/VehicleFenceStatus.h"
 #include "Vehicle/VehicleStatusTexts.h"
 #include "Vehicle/RemoteIDManager.h"
@@ -384,6 +385,8 @@ void Vehicle::_commonInit(LinkInterface *link)
     (void) connect(_statusTextHandler, &StatusTextHandler::messageCountChanged, this, &Vehicle::messageCountChanged);
     (void) connect(_statusTextHandler, &StatusTextHandler::newFormattedMessage, this, &Vehicle::newFormattedMessage);
     (void) connect(_statusTextHandler, &StatusTextHandler::newFormattedMessage, this, &Vehicle::formattedMessagesChanged);
+    (void) connect(_statusTextHandler->messageList(), &StatusTextMessageList::modelReset, this,
+                   &Vehicle::formattedMessagesChanged);
     (void) connect(_statusTexts, &VehicleStatusTexts::prearmErrorChanged, this, &Vehicle::prearmErrorChanged);
     (void) connect(_statusTexts, &VehicleStatusTexts::textMessageReceived, this, &Vehicle::textMessageReceived);
     _fenceStatus = std::make_unique<VehicleFenceStatus>();
@@ -1455,6 +1458,11 @@ quint32 Vehicle::messageCount() const
 QString Vehicle::formattedMessages() const
 {
     return _statusTextHandler->formattedMessages();
+}
+
+StatusTextMessageList *Vehicle::formattedMessageList() const
+{
+    return _statusTextHandler->messageList();
 }
 
 InitialConnectStateMachine *Vehicle::initialConnectStateMachine() const

@@ -51,6 +51,7 @@ class RallyPointManager;
 class RequestMessageCoordinator;
 class StandardModes;
 class StatusTextHandler;
+class StatusTextMessageList;
 class SysStatusSensorInfo;
 class TerrainProtocolHandler;
 class TerrainQueryCoordinator;
@@ -71,6 +72,7 @@ class VehicleSigningController;
 class VehicleSupports;
 
 Q_MOC_INCLUDE("AutoPilotPlugins/AutoPilotPlugin.h")
+Q_MOC_INCLUDE("Vehicle/StatusTextMessageList.h")
 Q_MOC_INCLUDE("Vehicle/Actuators/Actuators.h")
 Q_MOC_INCLUDE("Camera/OBKCameraManager.h")
 Q_MOC_INCLUDE("Vehicle/ParameterManager.h")
@@ -251,6 +253,7 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     Q_PROPERTY(bool messageTypeError READ messageTypeError NOTIFY messageTypeChanged)
     Q_PROPERTY(quint32 messageCount READ messageCount NOTIFY messageCountChanged)
     Q_PROPERTY(QString formattedMessages READ formattedMessages NOTIFY formattedMessagesChanged)
+    Q_PROPERTY(StatusTextMessageList *formattedMessageList READ formattedMessageList CONSTANT)
 
 public:
     enum CheckList { CheckListNotSetup = 0, CheckListPassed = 1, CheckListFailed = 2 };
@@ -596,6 +599,7 @@ public:
     bool messageTypeError() const;
     quint32 messageCount() const;
     QString formattedMessages() const;
+    StatusTextMessageList *formattedMessageList() const;
 
     // Sets the received, sent and lost counters to 0 without signals.
     Q_INVOKABLE void resetCounters();

@@ -6,6 +6,7 @@
 #include "ADSB/ADSBVehicleManager.h"
 #include "FactSystem/Fact.h"
 #include "QmlControls/QmlObjectListModel.h"
+#include "Vehicle/Vehicle.h"
 #include "Settings/ADSBVehicleManagerSettings.h"
 #include "Settings/SettingsManager.h"
 
@@ -26,6 +27,9 @@ private slots:
     void sbsFeedMergesWithinASecondAndExpires();
     void noServer();
     void adsbVehicleFromVehicle();
+    void callsignField_data();
+    void callsignField();
+    void aircraftBounded();
 
 private:
     void enable(quint16 port);
@@ -191,8 +195,69 @@ void ADSBVehicleManagerTest::adsbVehicleFromVehicle()
     QCOMPARE(plane->heading(), 270.5);
     QCOMPARE(plane->velocity(), 12.34);
     QCOMPARE(plane->squawk(), quint16(7000));
-    // The nine bytes as they stand, padding included.
-    QVERIFY2(plane->callsign().startsWith(QStringLiteral("SWR123")), qPrintable(plane->callsign()));
+    // Without the NUL padding of the nine bytes, which the map drew as boxes.
+    QCOMPARE(plane->callsign(), QStringLiteral("SWR123"));
+}
+
+// The bytes of ADSB_VEHICLE's callsign: a callsign is letters, digits and blanks; whatever else a
+// sender puts there must not be drawn.
+void ADSBVehicleManagerTest::callsignField_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QString>("callsign");
+
+    QTest::newRow("padded with NUL") << QByteArray("SWR123\0\0\0", 9) << "SWR123";
+    QTest::newRow("padded with blanks") << QByteArray("EZY12AB  ", 9) << "EZY12AB";
+    QTest::newRow("all nine used") << QByteArray("ABCDEFGHI", 9) << "ABCDEFGHI";
+    QTest::newRow("ends at the first NUL") << QByteArray("AB\0CDEFGH", 9) << "AB";
+    QTest::newRow("control and high bytes") << QByteArray("\x01X\x7fY\xff\x9b\tZ ", 9) << "XYZ";
+    QTest::newRow("nothing") << QByteArray(9, '\0') << "";
+}
+
+void ADSBVehicleManagerTest::callsignField()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(QString, callsign);
+    QCOMPARE(ADSBVehicleManager::callsignFromField(field.constData(), int(field.size())), callsign);
+}
+
+// A sender of made-up addresses: the list stops at its bound, the aircraft already listed go on
+// being updated, and newcomers are listed again once others have expired.
+void ADSBVehicleManagerTest::aircraftBounded()
+{
+    constexpr int kMax = ADSBVehicleManager::kMaxAircraft;
+    // The aircraft of the cases before are gone.
+    _fixture->clock.advance(ADSBVehicleManager::kExpiryMsecs + ADSBVehicleManager::kCleanupMsecs);
+    QCOMPARE(_manager->adsbVehicles()->count(), 0);
+    quint16 port = 0;
+    QVERIFY(_fixture->udpLink(QStringLiteral("UDP Link"), false, &port));
+    ScriptedVehicle peer;
+    QString error;
+    QVERIFY2(peer.start({{"heartbeatMs", 100}, {"target", QJsonObject{{"port", port}}}}, &error), qPrintable(error));
+    QVERIFY(_fixture->waitForVehicle(1));
+    const QJsonObject fields{{"ICAO_address", 0x100000}, {"lat", 473769000}, {"lon", 85417000}, {"flags", 0x1}};
+    const auto flood = [&](int count, const QJsonObject &fields) {
+        peer.command({{"do", "flood"}, {"name", "ADSB_VEHICLE"}, {"count", count}, {"rateHz", 20000},
+                      {"fields", fields}, {"step", QJsonObject{{"ICAO_address", 1}}}});
+        return !peer.waitForEvent(QStringLiteral("flooded"), {}, 60000).isEmpty();
+    };
+    Vehicle *vehicle = _fixture->waitForVehicle(1);
+    QSignalSpy texts(vehicle, &Vehicle::textMessageReceived);
+    QVERIFY(flood(kMax + 50, fields));
+    // A text sent after them on the same link: once it is heard, every report before it was handled.
+    peer.command({{"do", "send"}, {"name", "STATUSTEXT"}, {"reliable", true},
+                  {"fields", QJsonObject{{"severity", 6}, {"text", "after the flood"}}}});
+    QVERIFY(texts.wait(30000));
+    QCOMPARE(_manager->adsbVehicles()->count(), kMax);
+    QVERIFY(aircraft(0x100000 + kMax - 1));
+    QVERIFY(!aircraft(0x100000 + kMax));
+
+    _fixture->clock.advance(ADSBVehicleManager::kExpiryMsecs + ADSBVehicleManager::kCleanupMsecs);
+    QCOMPARE(_manager->adsbVehicles()->count(), 0);
+    QJsonObject late = fields;
+    late.insert(QStringLiteral("ICAO_address"), 0x100000 + kMax + 10);
+    peer.command({{"do", "send"}, {"name", "ADSB_VEHICLE"}, {"reliable", true}, {"fields", late}});
+    QTRY_VERIFY_WITH_TIMEOUT(aircraft(0x100000 + kMax + 10), 10000);
 }
 
 OBK_REGISTER_TEST(ADSBVehicleManagerTest);

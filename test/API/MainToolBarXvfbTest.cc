@@ -457,7 +457,10 @@ void MainToolBarXvfbTest::criticalMessageAndMessageList()
     // The list holds both; opening it marks them read.
     QVERIFY(clickShown(QStringLiteral("messageIndicator")));
     QVERIFY(shown(QStringLiteral("messageList")));
-    QVERIFY(text(QStringLiteral("messageList")).contains(QLatin1String("Motor 4 failure")));
+    // Newest first.
+    QVERIFY(shown(QStringLiteral("messageListEntry_1")));
+    QVERIFY(text(QStringLiteral("messageListEntry_0")).contains(QLatin1String("Motor 4 failure")));
+    QVERIFY(text(QStringLiteral("messageListEntry_1")).contains(QLatin1String("Motor 3 failure")));
     QTRY_COMPARE(vehicle->messageCount(), 0u);
     QTRY_VERIFY(!find(QStringLiteral("messageIndicator_value"))->isVisible());
     screenshot(QStringLiteral("message-list"));

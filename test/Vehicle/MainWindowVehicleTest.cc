@@ -2,6 +2,7 @@
 
 #include "AutopilotVersionAnswer.h"
 #include "MAVLink/OBKMAVLink.h"
+#include "common/XvfbRun.h"
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/Vehicle.h"
 
@@ -51,12 +52,12 @@ static bool writeVehicleFiles(const QString &root, int autopilot)
     return true;
 }
 
-void MainWindowVehicleTest::setUpCase()
+void MainWindowVehicleTest::setUpCase(VehicleCommsFixture::Time time)
 {
     // The firmware page asks for PX4's release list as it opens, with a vehicle or without.
     OBKTest::keepReleaseChecksLocal();
     if (setUpWindowCase()) {
-        _fixture = std::make_unique<VehicleCommsFixture>();
+        _fixture = std::make_unique<VehicleCommsFixture>(time);
     }
 }
 
@@ -124,6 +125,24 @@ QStringList MainWindowVehicleTest::shownMessages() const
         }
     }
     return texts;
+}
+
+bool MainWindowVehicleTest::chooseView(const QString &view, const QString &page)
+{
+    // Over a tool (Analyze, Vehicle Configuration, ...) the chooser is the logo of its bar.
+    const bool toolShown = XvfbRun::findVisible(_window->contentItem(), QStringLiteral("toolDrawerLogoButton"));
+    return clickShown(toolShown ? QStringLiteral("toolDrawerLogoButton") : QStringLiteral("viewSelectButton"))
+           && clickShown(QStringLiteral("selectView_") + view) && shown(page);
+}
+
+bool MainWindowVehicleTest::closeIndicatorDrawer()
+{
+    QObject *drawer = _window->findChild<QObject *>(QStringLiteral("indicatorDrawer"));
+    if (!drawer) {
+        return false;
+    }
+    QTest::mouseClick(_window.get(), Qt::LeftButton, {}, QPoint(_window->width() - 5, _window->height() - 5));
+    return QTest::qWaitFor([drawer] { return !drawer->property("visible").toBool(); }, kWaitMs);
 }
 
 bool MainWindowVehicleTest::advanceUntil(const std::function<bool()> &done, int timeoutMs)

@@ -18,7 +18,7 @@ protected:
     using MainWindowFixture::MainWindowFixture;
 
     // For init() and cleanup(): the vehicle manager's links in the child process.
-    void setUpCase();
+    void setUpCase(VehicleCommsFixture::Time time = VehicleCommsFixture::Time::Manual);
     void tearDownCase();
 
     // Starts the scripted vehicle with `config`, sending to a new UDP link, and runs the fixture's
@@ -31,6 +31,11 @@ protected:
     // The texts of the message boxes open in the window, but for the setup reminder that a
     // scripted vehicle's first connect raises.
     QStringList shownMessages() const;
+    // Opens `view` ("fly", "plan", "analyze", ...) through the tool bar's view chooser by clicks and
+    // waits until the item named `page` shows; false after the bound.
+    bool chooseView(const QString &view, const QString &page);
+    // Closes the tool bar's indicator drawer by a press outside it, as an operator does.
+    bool closeIndicatorDrawer();
 
     static const QString kSetupReminder;
 

@@ -4,6 +4,7 @@
 
 #include "Utilities/Time/OBKClock.h"
 #include "Vehicle/StatusTextHandler.h"
+#include "Vehicle/StatusTextMessageList.h"
 #include "Vehicle/Vehicle.h"
 
 #include <QtCore/QJsonArray>
@@ -25,6 +26,7 @@ private slots:
     void formattedList();
     void countsAndReset_data();
     void countsAndReset();
+    void listKeepsTheNewest();
 
 private:
     void send(int compid, int severity, const QString &text, int id = 0, int chunkSeq = 0);
@@ -205,6 +207,48 @@ void StatusTextHandlerTest::countsAndReset()
     QCOMPARE(vehicle->messageCount(), 0u);
     QVERIFY(vehicle->messageTypeNone());
     QCOMPARE(vehicle->formattedMessages().count(QStringLiteral("<br/>")), severities.size());
+}
+
+// A vehicle sending texts without end: the list keeps the newest, newest first, counts the rest,
+// and Clear Messages empties it, the text the page shows included.
+void StatusTextHandlerTest::listKeepsTheNewest()
+{
+    constexpr int kMax = StatusTextMessageList::kMaxMessages;
+    constexpr int kSent = kMax + 3;
+    Vehicle *vehicle = _fixture->vehicle();
+    StatusTextMessageList *list = vehicle->formattedMessageList();
+    QSignalSpy lines(vehicle, &Vehicle::newFormattedMessage);
+    QSignalSpy inserted(list, &QAbstractItemModel::rowsInserted);
+    _fixture->peer().command({{"do", "flood"}, {"name", "STATUSTEXT"}, {"count", kSent}, {"rateHz", 20000},
+                              {"fields", QJsonObject{{"severity", MAV_SEVERITY_INFO}}}, {"indexed", QJsonObject{{"text", "text "}}}});
+    QTRY_COMPARE_WITH_TIMEOUT(lines.count(), kSent, 30000);
+
+    QCOMPARE(list->rowCount(), kMax);
+    QCOMPARE(list->count(), kMax);
+    QCOMPARE(list->dropped(), kSent - kMax);
+    QCOMPARE(inserted.count(), kSent);
+    QVERIFY(std::all_of(inserted.cbegin(), inserted.cend(), [](const QList<QVariant> &rows) { return rows.at(1).toInt() == 0; }));
+    const auto row = [list](int i) { return list->data(list->index(i), StatusTextMessageList::TextRole).toString(); };
+    QVERIFY2(row(0).contains(QStringLiteral("text %1<").arg(kSent - 1)), qPrintable(row(0)));
+    QVERIFY2(row(kMax - 1).contains(QStringLiteral("text %1<").arg(kSent - kMax)), qPrintable(row(kMax - 1)));
+    QCOMPARE(row(0), lines.last().at(0).toString());
+    const QString all = vehicle->formattedMessages();
+    QCOMPARE(all.count(QStringLiteral("<br/>")), kMax);
+    QVERIFY(all.startsWith(row(0)));
+    QVERIFY(all.endsWith(row(kMax - 1)));
+    // The unread count is of every text that came.
+    QCOMPARE(int(vehicle->messageCount()), kSent);
+
+    QSignalSpy shownText(vehicle, &Vehicle::formattedMessagesChanged);
+    vehicle->clearMessages();
+    QCOMPARE(list->count(), 0);
+    QCOMPARE(list->dropped(), 0);
+    QCOMPARE(vehicle->formattedMessages(), QString());
+    QCOMPARE(shownText.count(), 1);
+    QCOMPARE(vehicle->messageCount(), 0u);
+    send(1, MAV_SEVERITY_INFO, QStringLiteral("after"));
+    QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, 10000);
+    QCOMPARE(list->dropped(), 0);
 }
 
 OBK_REGISTER_TEST(StatusTextHandlerTest);

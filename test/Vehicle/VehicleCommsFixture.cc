@@ -12,8 +12,8 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
-VehicleCommsFixture::VehicleCommsFixture()
-    : _scope(std::make_unique<OBKClockScope>(&clock))
+VehicleCommsFixture::VehicleCommsFixture(Time time)
+    : _scope(time == Time::Manual ? std::make_unique<OBKClockScope>(&clock) : nullptr)
     , _protocol(std::make_unique<MAVLinkProtocol>())
     , _links(std::make_unique<Links>())
 {

@@ -31,7 +31,12 @@ class VehicleCommsFixture
 
 
 public:
-    VehicleCommsFixture();
+    // Manual: the fixture's clock drives this thread's timers. System: the program keeps real time,
+    // as it does for an operator (what a test measures of it in real time, e.g. its heartbeat
+    // while the window is flooded); `clock` then drives nothing.
+    enum class Time { Manual, System };
+
+    explicit VehicleCommsFixture(Time time = Time::Manual);
     ~VehicleCommsFixture();
 
     OBKManualClock clock;

@@ -4,6 +4,7 @@
 #include "common/XvfbRun.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
@@ -90,6 +91,15 @@ bool MainWindowFixture::clickShown(const QString &name)
     }
     XvfbRun::click(item);
     return true;
+}
+
+void MainWindowFixture::keepFigures(const QString &line)
+{
+    QFile file(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/%1-figures.txt").arg(_screenshotPrefix));
+    if (file.open(QIODevice::Append | QIODevice::Text)) {
+        file.write(QStringLiteral("%1: %2\n").arg(QString::fromLatin1(QTest::currentTestFunction()), line).toUtf8());
+    }
+    qInfo().noquote() << line;
 }
 
 void MainWindowFixture::screenshot(const QString &name)

@@ -54,6 +54,9 @@ protected:
     // drawn over each other or a control off screen. A name starting "without-" records a
     // failure already reported and is not looked at.
     void screenshot(const QString &name);
+    // Keeps a line of what the case measured (memory, rates) beside its screenshots, in
+    // artefacts/<screenshotPrefix>-figures.txt: a passing case prints nothing of its child process.
+    void keepFigures(const QString &line);
 
     // Intended overlaps and sizes of this test's pages, beside the shared ones.
     QList<LayoutCheck::Allowance> layoutAllowances = LayoutCheck::sharedAllowances();

@@ -22,6 +22,7 @@
 #include <mutex>
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -297,6 +298,21 @@ OBKTest::HeldTcpPort::~HeldTcpPort()
     if (_fd >= 0) {
         ::close(_fd);
     }
+}
+
+qint64 OBKTest::residentKiB()
+{
+    (void) malloc_trim(0);
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QFile::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    return -1;
 }
 
 void OBKTest::setActiveVehicleNow(Vehicle *vehicle)

@@ -127,6 +127,10 @@ private:
     quint16 _port = 0;
 };
 
+// This process's resident memory in KiB (-1 when unknown), after the allocator has handed back what
+// it keeps free for later, which is no memory the process holds.
+qint64 residentKiB();
+
 // Makes `vehicle` (nullptr: none) the active vehicle before returning. The manager's two phases,
 // 20 ms apart, run on a manual clock of this call's own instead of real time; timers that the
 // change itself starts stay on that clock and never fire.

@@ -77,6 +77,8 @@
 // A MAVLink camera component: lib/camera-server.js (key "camera", command {"do":"camera", ...}).
 // GPS_RTCM_DATA reassembled into the correction chunks: lib/rtcm-reassembly.js (always on).
 // Message rates set and reported: lib/message-intervals.js (key "intervals", command {"do":"intervals", ...}).
+// Floods of one message at a rate, and marks on the peer's clock: lib/flood.js (commands {"do":"flood", ...},
+// {"do":"mark"}); every "message" event carries that clock's time of arrival as "at" (ms).
 
 'use strict';
 
@@ -105,6 +107,7 @@ const { makeCameraServer } = require('./lib/camera-server');
 const { makeRtcmReassembly } = require('./lib/rtcm-reassembly');
 const { applyPx4Actuators } = require('./lib/px4-actuators');
 const { makeMessageIntervals } = require('./lib/message-intervals');
+const { makeFlood, now } = require('./lib/flood');
 
 const ARMED = 128;
 const config = JSON.parse(process.argv[2] || '{}');
@@ -241,7 +244,7 @@ function makeReader(link) {
             handlers.forEach((handler) => handler(packet));
         }
     });
-    on((packet) => report({ event: 'message', link: link.index, ...describePacket(packet, signing.key()) }));
+    on((packet) => report({ event: 'message', link: link.index, at: now(), ...describePacket(packet, signing.key()) }));
     on((packet) => signing.onFrame(describePacket(packet)));
     on(answerCommand);
     on(answerVersionRequest);
@@ -377,7 +380,7 @@ function run(command) {
         availableModes.run(command) || flightModes.run(command) || px4Modes.run(command) ||
         componentMetadata.run(command) || commandProgress.run(command) || logStreaming.run(command) ||
         terrain.run(command) || missionServer.run(command) || gimbalManager.run(command) || logServer.run(command) ||
-        cameraServer.run(command) || messageIntervals.run(command)) {
+        cameraServer.run(command) || messageIntervals.run(command) || flood.run(command)) {
         return;
     }
     switch (command.do) {
@@ -624,6 +627,7 @@ const messageIntervals = makeMessageIntervals({
     sendMessage, sendCommandAck, report, config: config.intervals, sysid: () => state.sysid,
     hasAckScript: (command) => ackScripts.has(command) });
 const rtcmReassembly = makeRtcmReassembly({ report });
+const flood = makeFlood({ sendMessage, report });
 const gimbalManager = makeGimbalManager({
     sendMessage, report, config: config.gimbal, state, hasAckScript: (command) => ackScripts.has(command),
 });

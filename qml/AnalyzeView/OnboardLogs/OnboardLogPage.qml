@@ -31,6 +31,8 @@ AnalyzePage {
         return entry.time.toLocaleString(Qt.locale(), Locale.ShortFormat)
     }
 
+    OBKPalette { id: onboardLogPalette }
+
     OBKFileDialog {
         id: folderDialog
         title: qsTr("Select save directory")
@@ -64,68 +66,83 @@ AnalyzePage {
 
         // The table takes the room the buttons leave: a layout inside a layout fills by default,
         // and the buttons' column, wider by its preferred width, took nearly all of it.
-        ListView {
-            id: list
-            objectName: "onboardLogList"
+        ColumnLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.minimumWidth: ScreenTools.defaultFontPixelWidth * 50
-            clip: true
-            model: root._controller.model
-            header: RowLayout {
-                width: list.width
-                OBKLabel { Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 4; text: "" }
-                OBKLabel { Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 6; text: qsTr("Id") }
-                OBKLabel { Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 24; text: qsTr("Date") }
-                OBKLabel { Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 10; text: qsTr("Size") }
-                OBKLabel { Layout.fillWidth: true; text: qsTr("Status") }
-            }
-            delegate: RowLayout {
-                required property var object
-                width: list.width
-                OBKCheckBox {
-                    objectName: "onboardLogSelect_" + object.id
-                    Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 4
-                    enabled: object.received && !root._busy
-                    checked: object.selected
-                    onClicked: object.selected = checked
-                }
-                OBKLabel { Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 6; text: object.id }
-                OBKLabel { Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 24; text: root.dateText(object) }
-                OBKLabel { Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 10; text: object.sizeStr }
-                OBKLabel {
-                    objectName: "onboardLogStatus_" + object.id
-                    Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 20
-                    Layout.fillWidth: !progressBar.visible
-                    text: object.status
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                }
-                // A long download over the log messages takes minutes: the share written so far.
-                OBKProgressBar {
-                    id: progressBar
-                    objectName: "onboardLogProgress_" + object.id
-                    Layout.fillWidth: true
-                    Layout.rightMargin: ScreenTools.defaultFontPixelWidth
-                    visible: root._controller.downloadingLogs && object.progress > 0 && object.progress < 1
-                    from: 0
-                    to: 1
-                    value: object.progress
-                }
+
+            // More logs than the table lists: said above it.
+            OBKLabel {
+                objectName: "onboardLogListNotice"
+                Layout.fillWidth: true
+                wrapMode: Text.WordWrap
+                visible: text !== ""
+                color: onboardLogPalette.warningText
+                text: root._controller.listNotice
             }
 
-            // An empty table under its header says why it is empty (on the view, not its content).
-            OBKLabel {
-                objectName: "onboardLogEmpty"
-                parent: list
-                anchors.centerIn: parent
-                width: parent.width - ScreenTools.defaultFontPixelWidth * 4
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.WordWrap
-                visible: list.count === 0
-                text: !root._live ? qsTr("Connect a vehicle to list the logs stored on it.")
-                                  : root._controller.requestingList ? qsTr("Asking the vehicle for its logs...")
-                                                                    : qsTr("No logs listed. Refresh asks the vehicle again.")
+            ListView {
+                id: list
+                objectName: "onboardLogList"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                model: root._controller.model
+                header: RowLayout {
+                    width: list.width
+                    OBKLabel { Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 4; text: "" }
+                    OBKLabel { Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 6; text: qsTr("Id") }
+                    OBKLabel { Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 24; text: qsTr("Date") }
+                    OBKLabel { Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 10; text: qsTr("Size") }
+                    OBKLabel { Layout.fillWidth: true; text: qsTr("Status") }
+                }
+                delegate: RowLayout {
+                    required property var object
+                    width: list.width
+                    OBKCheckBox {
+                        objectName: "onboardLogSelect_" + object.id
+                        Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 4
+                        enabled: object.received && !root._busy
+                        checked: object.selected
+                        onClicked: object.selected = checked
+                    }
+                    OBKLabel { Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 6; text: object.id }
+                    OBKLabel { Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 24; text: root.dateText(object) }
+                    OBKLabel { Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 10; text: object.sizeStr }
+                    OBKLabel {
+                        objectName: "onboardLogStatus_" + object.id
+                        Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 20
+                        Layout.fillWidth: !progressBar.visible
+                        text: object.status
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                    }
+                    // A long download over the log messages takes minutes: the share written so far.
+                    OBKProgressBar {
+                        id: progressBar
+                        objectName: "onboardLogProgress_" + object.id
+                        Layout.fillWidth: true
+                        Layout.rightMargin: ScreenTools.defaultFontPixelWidth
+                        visible: root._controller.downloadingLogs && object.progress > 0 && object.progress < 1
+                        from: 0
+                        to: 1
+                        value: object.progress
+                    }
+                }
+
+                // An empty table under its header says why it is empty (on the view, not its content).
+                OBKLabel {
+                    objectName: "onboardLogEmpty"
+                    parent: list
+                    anchors.centerIn: parent
+                    width: parent.width - ScreenTools.defaultFontPixelWidth * 4
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    visible: list.count === 0
+                    text: !root._live ? qsTr("Connect a vehicle to list the logs stored on it.")
+                                      : root._controller.requestingList ? qsTr("Asking the vehicle for its logs...")
+                                                                        : qsTr("No logs listed. Refresh asks the vehicle again.")
+                }
             }
         }
 

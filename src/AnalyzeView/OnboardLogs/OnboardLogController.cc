@@ -169,6 +169,10 @@ void OnboardLogController::_setActiveVehicle(Vehicle *vehicle)
     }
     // A later vehicle may be of another firmware: its ids start afresh.
     _logIdOffset = 0;
+    _firstListedIndex = 0;
+    _receivedEntries = 0;
+    _ftpListFull = false;
+    _setListNotice(QString());
     _ftpReset();
     _ftpFailed = false;
     _setTransport(QStringLiteral("messages"));
@@ -200,6 +204,14 @@ void OnboardLogController::_ftpReset()
     _ftpDownloadError = false;
 }
 
+void OnboardLogController::_setListNotice(const QString &notice)
+{
+    if (notice != _listNotice) {
+        _listNotice = notice;
+        emit listNoticeChanged();
+    }
+}
+
 void OnboardLogController::_setTransport(const QString &transport)
 {
     if (transport != _transport) {
@@ -218,6 +230,10 @@ void OnboardLogController::refresh()
     _model->clearAndDeleteContents();
     emit selectionChanged();
     _logIdOffset = 0;
+    _firstListedIndex = 0;
+    _receivedEntries = 0;
+    _ftpListFull = false;
+    _setListNotice(QString());
     if (_ftpAvailable()) {
         _setTransport(QStringLiteral("ftp"));
         _ftpEntryCounter = 0;
@@ -292,6 +308,9 @@ void OnboardLogController::_ftpListDirComplete(const QStringList &dirList, const
 
 void OnboardLogController::_ftpListNextSubdir()
 {
+    if (_ftpListFull) {
+        _ftpSubdirs.clear();
+    }
     while (!_ftpSubdirs.isEmpty()) {
         const QString path = _ftpRoot + QLatin1Char('/') + _ftpSubdirs.first();
         qCDebug(OnboardLogControllerLog) << "ftp: listing subdir" << path;
@@ -336,6 +355,14 @@ int OnboardLogController::_ftpAddEntries(const QStringList &dirList, const QStri
         } else if (directoryDate.isValid()) {
             const QTime ofDay = QTime::fromString(name.left(name.lastIndexOf(QLatin1Char('.'))), QStringLiteral("HH_mm_ss"));
             time = QDateTime(directoryDate, ofDay.isValid() ? ofDay : QTime(0, 0), Qt::UTC);
+        }
+        if (_model->count() + added.size() >= kMaxListedLogs) {
+            if (!_ftpListFull) {
+                _ftpListFull = true;
+                qCWarning(OnboardLogControllerLog) << "ftp: more than" << kMaxListedLogs << "logs: the rest are not listed";
+                _setListNotice(tr("The vehicle holds more than %L1 logs: the first %L1 found are listed.").arg(kMaxListedLogs));
+            }
+            break;
         }
         auto *entry = new OBKOnboardLogEntry(_ftpEntryCounter++, time, size, true);
         entry->setFtpPath(subdir.isEmpty() ? _ftpRoot + QLatin1Char('/') + name
@@ -616,34 +643,49 @@ void OnboardLogController::_logEntry(uint32_t time_utc, uint32_t size, uint16_t 
         if (ardupilot) {
             _logIdOffset = 1;
         }
+        // The newest logs have the highest numbers.
+        const int listed = std::min<int>(num_logs, kMaxListedLogs);
+        _firstListedIndex = num_logs - listed;
+        _receivedEntries = 0;
         QList<QObject *> entries;
-        entries.reserve(num_logs);
-        for (uint i = 0; i < num_logs; ++i) {
-            auto *entry = new OBKOnboardLogEntry(i, QDateTime(), 0, false);
+        entries.reserve(listed);
+        for (int i = 0; i < listed; ++i) {
+            auto *entry = new OBKOnboardLogEntry(uint(_firstListedIndex + i), QDateTime(), 0, false);
             connect(entry, &OBKOnboardLogEntry::selectedChanged, this, &OnboardLogController::selectionChanged);
             entries.append(entry);
         }
         _model->append(entries);
+        if (listed < num_logs) {
+            qCWarning(OnboardLogControllerLog) << "The vehicle reports" << num_logs << "logs: listing the newest" << listed;
+            _setListNotice(tr("The vehicle reports %L1 logs: the newest %L2 are listed.").arg(num_logs).arg(listed));
+            // Asked for those alone: the vehicle need not go through the rest first.
+            _requestLogList(uint32_t(_firstListedIndex + _logIdOffset), uint32_t(num_logs - 1 + _logIdOffset));
+        }
     }
     // ArduPilot answers a log it cannot describe with size 0: not useful, so it resets no retry.
     if (size != 0 || !ardupilot) {
-        const auto index = uint16_t(id - _logIdOffset);
-        if (index < _model->count()) {
+        const int index = int(uint16_t(id - _logIdOffset)) - _firstListedIndex;
+        if (index >= 0 && index < _model->count()) {
             OBKOnboardLogEntry *entry = _entry(index);
+            if (!entry->received()) {
+                ++_receivedEntries;
+            }
             entry->setSize(size);
             entry->setTime(QDateTime::fromSecsSinceEpoch(time_utc));
             entry->setReceived(true);
             entry->setStatus(logTr("Available"));
             _heardUseful();
-        } else {
+        } else if (index >= 0) {
             qCWarning(OnboardLogControllerLog) << "Received onboard log entry for out-of-bound index:" << index;
+        } else {
+            // An older log than those listed: the vehicle is on its way to them.
+            _heardUseful();
         }
     }
-    for (int i = 0; i < _model->count(); ++i) {
-        if (!_entry(i)->received()) {
-            _timer->start(kLogRetryMsecs);
-            return;
-        }
+    // Counted as they come: looking at every row for each entry made a long list quadratic.
+    if (_receivedEntries < _model->count()) {
+        _timer->start(kLogRetryMsecs);
+        return;
     }
     _timer->stop();
     _setRequestingList(false);
@@ -703,7 +745,7 @@ void OnboardLogController::_findMissingEntries()
         return;
     }
     if (_retries++ < kLogMaxListRetries && OBKClock::nowMsecs() - _lastUsefulMsecs < kGiveUpMsecs) {
-        _requestLogList(uint32_t(start + _logIdOffset), uint32_t(end + _logIdOffset));
+        _requestLogList(uint32_t(_firstListedIndex + start + _logIdOffset), uint32_t(_firstListedIndex + end + _logIdOffset));
         return;
     }
     _giveUp();

@@ -30,10 +30,14 @@ class OnboardLogController : public QObject
     Q_PROPERTY(bool compressing READ compressing NOTIFY compressingChanged)
     Q_PROPERTY(float compressionProgress READ compressionProgress NOTIFY compressionProgressChanged)
     Q_PROPERTY(QString transport READ transport NOTIFY transportChanged)
+    Q_PROPERTY(QString listNotice READ listNotice NOTIFY listNoticeChanged)
 
 public:
     // Without a useful LOG_ENTRY or LOG_DATA for this long a listing or download gives up.
     static constexpr int kGiveUpMsecs = 10000;
+    // More logs than an operator goes through in a list, and than an autopilot keeps: a vehicle
+    // claiming the protocol's 65,535 had the page make a row for each. The newest are listed.
+    static constexpr int kMaxListedLogs = 1000;
 
     explicit OnboardLogController(QObject *parent = nullptr);
     ~OnboardLogController() override;
@@ -51,6 +55,8 @@ public:
     float compressionProgress() const { return 0; }
     // "ftp" while the list and downloads go over MAVLink FTP, else "messages".
     QString transport() const { return _transport; }
+    // What the page tells of the listing beyond its rows (more logs than it lists); empty if nothing.
+    QString listNotice() const { return _listNotice; }
 
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void download(const QString &path = QString());
@@ -66,6 +72,7 @@ signals:
     void requestingListChanged();
     void downloadingLogsChanged();
     void transportChanged();
+    void listNoticeChanged();
     void selectionChanged();
     void compressLogsChanged();
     void sortAscendingChanged();
@@ -104,6 +111,7 @@ private:
     void _sortEntries();
     void _heardUseful();
     void _setTransport(const QString &transport);
+    void _setListNotice(const QString &notice);
     bool _ftpAvailable() const;
     void _ftpListRoot();
     void _ftpListNextSubdir();
@@ -123,6 +131,11 @@ private:
     bool _requestingList = false;
     bool _downloadingLogs = false;
     int _logIdOffset = 0;
+    // The message transport's listing: the vehicle's index of the first row, and how many rows
+    // have their entry.
+    int _firstListedIndex = 0;
+    int _receivedEntries = 0;
+    QString _listNotice;
     int _retries = 0;
     qint64 _lastUsefulMsecs = 0;
     std::unique_ptr<OnboardLogDownloadData> _downloadData;
@@ -138,6 +151,7 @@ private:
     bool _ftpRootFallbackTried = false;
     QStringList _ftpSubdirs;
     uint _ftpEntryCounter = 0;
+    bool _ftpListFull = false;
     QList<QPointer<OBKOnboardLogEntry>> _ftpDownloadQueue;
     QList<QPointer<OBKOnboardLogEntry>> _ftpEraseQueue;
     bool _ftpErasing = false;

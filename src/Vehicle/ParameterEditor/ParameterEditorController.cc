@@ -19,6 +19,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QStringDecoder>
 #include <QtCore/QTextStream>
 #include <QtQml/QQmlEngine>
 
@@ -30,6 +31,14 @@ namespace {
 
 constexpr int kSearchDelayMsecs = 300;
 constexpr int kAutopilotComponentId = 1; // MAV_COMP_ID_AUTOPILOT1
+
+// What a parameter file can hold: no vehicle has more parameters than a PARAM_VALUE can count,
+// and their lines, comments and all, fit in far less room. A file past either is no parameter
+// file, and it is refused before a row is made rather than held whole in memory.
+constexpr int kMaxFileParameters = 65535;
+constexpr qint64 kMaxFileBytes = 8 * 1024 * 1024;
+// A PARAM_SET carries 16 characters of a name: a longer one would set another parameter.
+constexpr qsizetype kMaxParameterName = 16;
 
 bool lessCaseSensitive(const QString &a, const QString &b)
 {
@@ -513,16 +522,12 @@ void ParameterEditorController::clearDiff()
     _setDiffValue(_diffMissingParams, QStringList(), &ParameterEditorController::diffMissingParamsChanged);
 }
 
-void ParameterEditorController::_recountSelected()
+// Only sendable rows are heard, and each tells its own change: counted as it comes, since going
+// over every row for each made selecting all of a large file take minutes.
+void ParameterEditorController::_rowLoadChanged(bool load)
 {
-    int selected = 0;
-    for (int i = 0; i < _diffList->count(); ++i) {
-        const auto *row = _diffList->value<ParameterEditorDiff *>(i);
-        if (row->load() && !row->cannotSend) {
-            ++selected;
-        }
-    }
-    _setDiffValue(_diffSelectedCount, selected, &ParameterEditorController::diffSelectedCountChanged);
+    _setDiffValue(_diffSelectedCount, _diffSelectedCount + (load ? 1 : -1),
+                  &ParameterEditorController::diffSelectedCountChanged);
 }
 
 bool ParameterEditorController::buildDiffFromFile(const QString &filename)
@@ -532,6 +537,29 @@ bool ParameterEditorController::buildDiffFromFile(const QString &filename)
         qCWarning(ParameterEditorControllerLog) << "buildDiffFromFile: unable to open file" << filename;
         showAppMessage(tr("Unable to open file: %1").arg(filename));
         return false;
+    }
+    if (file.size() > kMaxFileBytes) {
+        qCWarning(ParameterEditorControllerLog) << "buildDiffFromFile: file too large" << filename << file.size();
+        showAppMessage(tr("%1 is not a parameter file: it holds %2 MiB, and a parameter file at most %3 MiB.")
+                           .arg(filename)
+                           .arg(QString::number(double(file.size()) / (1024 * 1024), 'f', 1))
+                           .arg(kMaxFileBytes / (1024 * 1024)));
+        return false;
+    }
+    // Read whole (it is small now) and counted before anything of the diff changes.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QStringList lines = QString(utf8(file.readAll())).split(QLatin1Char('\n'));
+    file.close();
+    qsizetype dataLines = 0;
+    for (const QString &line : lines) {
+        if (!line.startsWith(QLatin1Char('#')) && !line.trimmed().isEmpty() && ++dataLines > kMaxFileParameters) {
+            qCWarning(ParameterEditorControllerLog) << "buildDiffFromFile: too many lines" << filename;
+            showAppMessage(tr("%1 is not a parameter file: it holds more than %L2 parameter lines, more parameters "
+                              "than a vehicle can have.")
+                               .arg(filename)
+                               .arg(kMaxFileParameters));
+            return false;
+        }
     }
     clearDiff();
     qCDebug(ParameterEditorControllerLog) << "buildDiffFromFile:" << filename;
@@ -558,7 +586,7 @@ bool ParameterEditorController::buildDiffFromFile(const QString &filename)
         return row;
     };
     const auto addSendableRow = [&](ParameterEditorDiff *row) {
-        connect(row, &ParameterEditorDiff::loadChanged, this, &ParameterEditorController::_recountSelected);
+        connect(row, &ParameterEditorDiff::loadChanged, this, &ParameterEditorController::_rowLoadChanged);
         _diffList->append(row);
         ++changed;
         if (row->noVehicleValue) {
@@ -569,9 +597,10 @@ bool ParameterEditorController::buildDiffFromFile(const QString &filename)
         }
     };
 
-    QTextStream stream(&file);
-    while (!stream.atEnd()) {
-        const QString rawLine = stream.readLine();
+    for (QString rawLine : lines) {
+        if (rawLine.endsWith(QLatin1Char('\r'))) {
+            rawLine.chop(1);
+        }
         const QString line = rawLine.trimmed();
         if (rawLine.startsWith(QLatin1Char('#')) || line.isEmpty()) {
             continue;
@@ -603,6 +632,10 @@ bool ParameterEditorController::buildDiffFromFile(const QString &filename)
             name = parts[0];
             valueText = parts[1];
         } else {
+            qCDebug(ParameterEditorControllerLog) << "buildDiffFromFile: skipping unparseable line:" << line.left(80);
+            continue;
+        }
+        if (name.size() > kMaxParameterName) {
             qCDebug(ParameterEditorControllerLog) << "buildDiffFromFile: skipping unparseable line:" << line.left(80);
             continue;
         }
@@ -688,7 +721,6 @@ bool ParameterEditorController::buildDiffFromFile(const QString &filename)
             _diffList->append(row);
         }
     }
-    file.close();
 
     if (parsed == 0) {
         showAppMessage(tr("No valid parameters found in file. Check that the file is in OBK or two-column (name value) format."));

@@ -127,7 +127,7 @@ private:
     void _selectFirstCategory();
     void _saveFavorites();
     void _favoritesEdited();
-    void _recountSelected();
+    void _rowLoadChanged(bool load);
     ParameterEditorCategory *_categoryFor(const QString &name, bool sorted);
     ParameterEditorGroup *_groupFor(ParameterEditorCategory *category, const QString &name, int compId, bool sorted);
     template <typename T>

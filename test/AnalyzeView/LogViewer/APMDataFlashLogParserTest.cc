@@ -92,7 +92,8 @@ void APMDataFlashLogParserTest::realLog()
     for (const QVariant &segment : parser.modeSegments()) {
         modes.append(segment.toMap().value("mode").toString());
     }
-    QCOMPARE(modes, QStringList({"Mode 4", "Guided", "Land"}));
+    // The copter logs its first mode before it names itself: named all the same.
+    QCOMPARE(modes, QStringList({"Guided", "Guided", "Land"}));
     QCOMPARE(parser.modeAt(parser.maxTimestamp()), QStringLiteral("Land"));
     QVERIFY(!parser.fieldSamples("ATT.Roll").isEmpty());
     QVERIFY(!std::isnan(parser.fieldValueAt("ATT.Roll", parser.minTimestamp())));
@@ -155,7 +156,7 @@ void APMDataFlashLogParserTest::modeSegments()
     W log;
     log.format(10, 3 + 8 + 1, "MODE", "QM", "TimeUS,Mode");
     log.format(11, 3 + 8 + 64, "MSG", "QZ", "TimeUS,Message");
-    // Before the vehicle is named, a mode number has no name.
+    // Before the vehicle is named: named for the vehicle the log names later.
     log.message(10, W::le<uint64_t>(1000000) + QByteArray(1, 5));
     log.message(11, W::le<uint64_t>(2000000) + W::text("ArduCopter V4.5.7", 64));
     // Two changes at one time: no segment between them.
@@ -166,12 +167,12 @@ void APMDataFlashLogParserTest::modeSegments()
     const APMDataFlashLogParser::ParseResult result = APMDataFlashLogParser::parseBuffer(log.bytes().constData(),
                                                                                          log.bytes().size());
     QVERIFY(result.ok);
-    const QVariantList expected{QVariantMap{{"mode", "Mode 5"}, {"start", 1.0}, {"end", 3.0}},
+    const QVariantList expected{QVariantMap{{"mode", "Loiter"}, {"start", 1.0}, {"end", 3.0}},
                                 QVariantMap{{"mode", "Land"}, {"start", 3.0}, {"end", 4.0}},
                                 QVariantMap{{"mode", "RTL"}, {"start", 4.0}, {"end", 4.0}}};
     QCOMPARE(result.modeSegments, expected);
     QCOMPARE(result.events.size(), 4);
-    QCOMPARE(result.events.first().toMap().value("description").toString(), QStringLiteral("Mode: Mode 5"));
+    QCOMPARE(result.events.first().toMap().value("description").toString(), QStringLiteral("Mode: Loiter"));
 }
 
 OBK_REGISTER_TEST(APMDataFlashLogParserTest);

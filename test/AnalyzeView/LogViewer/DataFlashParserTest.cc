@@ -25,6 +25,8 @@ private slots:
     void seriesHoldTheDecodedValues_data();
     void seriesHoldTheDecodedValues();
     void namingRules();
+    void modesNamedForTheLogsVehicle_data();
+    void modesNamedForTheLogsVehicle();
     void modesAndTimes();
     void untimedLog();
     void cancelledWalk();
@@ -116,9 +118,12 @@ void DataFlashParserTest::realLogs_data()
     QTest::addColumn<QString>("firstMode");
     QTest::addColumn<QString>("startTime");
 
-    QTest::newRow("copter 4.7") << "copter-4.7-sitl-flight.bin" << "ArduCopter" << 4 << 7 << 1363 << "Mode: Mode 4"
+    // The copter names itself only after its first mode; the plane flew before GPS week 2000, with
+    // 18 leap seconds between GPS time and UTC.
+    QTest::newRow("copter 4.7") << "copter-4.7-sitl-flight.bin" << "ArduCopter" << 4 << 7 << 1363 << "Mode: Guided"
                                 << "2026-12-13T07:33:40.817Z";
-    QTest::newRow("plane 3.8") << "pymavlink-test.BIN" << "ArduPlane" << 3 << 8 << 809 << "Mode: Manual" << QString();
+    QTest::newRow("plane 3.8") << "pymavlink-test.BIN" << "ArduPlane" << 3 << 8 << 809 << "Mode: Manual"
+                               << "2017-10-29T01:45:48.144Z";
 }
 
 void DataFlashParserTest::realLogs()
@@ -158,13 +163,13 @@ void DataFlashParserTest::copterFlight()
 {
     const LogParseResult result = DataFlashParser::parseFile(LogTestFiles::dataFlashSample("copter-4.7-sitl-flight.bin"), {}, nullptr);
     QVERIFY(result.ok);
-    // The first MODE record comes before the message naming the vehicle.
-    QCOMPARE(modeEvents(result), QStringList({"Mode: Mode 4", "Mode: Guided", "Mode: Land"}));
+    // The first MODE record comes before the message naming the vehicle: it is named all the same.
+    QCOMPARE(modeEvents(result), QStringList({"Mode: Guided", "Mode: Guided", "Mode: Land"}));
     QStringList segments;
     for (const QVariant &segment : result.modeSegments) {
         segments.append(segment.toMap().value("mode").toString());
     }
-    QCOMPARE(segments, QStringList({"Mode 4", "Guided", "Land"}));
+    QCOMPARE(segments, QStringList({"Guided", "Guided", "Land"}));
     QCOMPARE(result.modeSegments.last().toMap().value("end").toDouble(), result.maxTimestamp);
     QStringList events;
     for (const QVariant &event : result.events) {
@@ -282,14 +287,60 @@ void DataFlashParserTest::namingRules()
     QCOMPARE(DataFlashParser::errorText(40, 2), QStringLiteral("Subsystem 40 (40): Code 2"));
     QCOMPARE(DataFlashParser::eventName(15), QStringLiteral("Auto Armed"));
     QCOMPARE(DataFlashParser::eventName(200), QStringLiteral("Event 200"));
-    QCOMPARE(DataFlashParser::flightModeName("ArduCopter", 9), QStringLiteral("Land"));
-    QCOMPARE(DataFlashParser::flightModeName("ArduPlane", 9), QStringLiteral("Mode 9"));
-    QCOMPARE(DataFlashParser::flightModeName("ArduRover", 0), QStringLiteral("Mode 0"));
     QCOMPARE(DataFlashParser::vehicleTypeFromText("ArduPlane on ArduCopter frame"), QStringLiteral("ArduCopter"));
     QCOMPARE(DataFlashParser::vehicleTypeFromText("ardusub V4.1"), QStringLiteral("ArduSub"));
     QCOMPARE(DataFlashParser::recordTimeSeconds({{"TimeMS", 1500}}), 1.5);
     QCOMPARE(DataFlashParser::recordTimeSeconds({{"TimeUS", 2000000}, {"TimeMS", 1500}}), 2.0);
     QCOMPARE(DataFlashParser::recordTimeSeconds({{"Other", 1}}), -1.0);
+}
+
+// Mode numbers mean what the vehicle the log names means by them, as the autopilots name their
+// own modes, also for the first MODE record, which the autopilot logs before it names itself.
+void DataFlashParserTest::modesNamedForTheLogsVehicle_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("plane") << "ArduPlane V4.5.7 (1e1e1e1e)" << "" << 6 << "FBWB";
+    QTest::newRow("plane, a number it lacks") << "ArduPlane V4.5.7" << "" << 9 << "Mode 9";
+    QTest::newRow("copter") << "ArduCopter V4.6.0" << "" << 9 << "Land";
+    QTest::newRow("rover") << "ArduRover V4.6.0 (0a0b0c0d)" << "" << 15 << "GUIDED";
+    QTest::newRow("rover hold") << "ArduRover V4.2.3" << "" << 4 << "HOLD";
+    QTest::newRow("sub") << "ArduSub V4.5.3 (deadbeef)" << "" << 19 << "MANUAL";
+    QTest::newRow("sub surface") << "ArduSub V4.1.0" << "" << 9 << "SURFACE";
+    QTest::newRow("named by the version record only") << "" << "ArduSub V4.5.3 (deadbeef)" << 2 << "ALT_HOLD";
+    QTest::newRow("a message before the version record wins") << "ArduRover V4.6.0" << "ArduPlane V4.6.0" << 0 << "MANUAL";
+    QTest::newRow("vehicle never named") << "" << "" << 6 << "Mode 6";
+}
+
+void DataFlashParserTest::modesNamedForTheLogsVehicle()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, version);
+    QFETCH(int, mode);
+    QFETCH(QString, name);
+    using W = DataFlashWriter;
+    W log;
+    log.format(10, 3 + 8 + 1 + 1, "MODE", "QMB", "TimeUS,Mode,ModeNum");
+    log.format(11, 3 + 8 + 64, "MSG", "QZ", "TimeUS,Message");
+    log.format(12, 3 + 8 + 64, "VER", "QZ", "TimeUS,FWS");
+    log.message(10, W::le<uint64_t>(1000000) + QByteArray(1, char(mode)) + QByteArray(1, char(mode)));
+    if (!version.isEmpty()) {
+        log.message(12, W::le<uint64_t>(1100000) + W::text(version.toLatin1(), 64));
+    }
+    log.message(11, W::le<uint64_t>(1200000) + W::text("Frame: QUAD/X", 64));
+    if (!message.isEmpty()) {
+        log.message(11, W::le<uint64_t>(1300000) + W::text(message.toLatin1(), 64));
+    }
+    log.message(10, W::le<uint64_t>(2000000) + QByteArray(1, char(mode)) + QByteArray(1, char(mode)));
+    const LogParseResult result = parse(log.bytes());
+    QVERIFY(result.ok);
+    QCOMPARE(modeEvents(result), QStringList({"Mode: " + name, "Mode: " + name}));
+    QCOMPARE(result.modeSegments.first().toMap().value("mode").toString(), name);
+    // The vehicle type the log reports still comes from its messages alone.
+    QCOMPARE(result.detectedVehicleType, DataFlashParser::vehicleTypeFromText(message));
 }
 
 void DataFlashParserTest::modesAndTimes()
@@ -316,9 +367,9 @@ void DataFlashParserTest::modesAndTimes()
     QCOMPARE(result.detectedVehicleType, QStringLiteral("ArduCopter"));
     QCOMPARE(result.firmwareMajor, 4);
     QCOMPARE(result.firmwareMinor, 5);
-    QCOMPARE(modeEvents(result), QStringList({"Mode: Mode 5", "Mode: Auto", "Mode: Land"}));
+    QCOMPARE(modeEvents(result), QStringList({"Mode: Loiter", "Mode: Auto", "Mode: Land"}));
     QCOMPARE(result.modeSegments.size(), 2);
-    QCOMPARE(result.modeSegments.at(0).toMap(), (QVariantMap{{"mode", "Mode 5"}, {"start", 1.0}, {"end", 20.0}}));
+    QCOMPARE(result.modeSegments.at(0).toMap(), (QVariantMap{{"mode", "Loiter"}, {"start", 1.0}, {"end", 20.0}}));
     QCOMPARE(result.modeSegments.at(1).toMap(), (QVariantMap{{"mode", "Land"}, {"start", 20.0}, {"end", 21.0}}));
     QCOMPARE(result.events.last().toMap().value("description").toString(), QStringLiteral("Radio (2): Code 2"));
     const qint64 expected = (2300LL * 604800 + 315964800 - 18 - 10) * 1000;
@@ -468,9 +519,14 @@ void DataFlashParserTest::gpsStartTime_data()
     QTest::addColumn<quint16>("week");
     QTest::addColumn<qint64>("startMs");
 
+    // GPS time runs ahead of UTC by the leap seconds since 1980: 18 from 2017, 17 from mid 2015 on,
+    // 15 in 2009 to mid 2012.
     QTest::newRow("ten seconds in") << 1e7 << quint16(2300) << (2300LL * 604800 + 315964800 - 18 - 10) * 1000;
+    QTest::newRow("week 2000, 2018") << 1e7 << quint16(2000) << (2000LL * 604800 + 315964800 - 18 - 10) * 1000;
+    QTest::newRow("2016") << 0.0 << quint16(1900) << (1900LL * 604800 + 315964800 - 17) * 1000;
+    QTest::newRow("2010") << 5e6 << quint16(1580) << (1580LL * 604800 + 315964800 - 15 - 5) * 1000;
+    QTest::newRow("no fix") << 1e7 << quint16(0) << qint64(-1);
     QTest::newRow("past any date") << 1e300 << quint16(2300) << qint64(-1);
-    QTest::newRow("week too early") << 1e7 << quint16(2000) << qint64(-1);
 }
 
 void DataFlashParserTest::gpsStartTime()

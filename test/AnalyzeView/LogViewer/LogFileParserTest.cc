@@ -95,10 +95,9 @@ void LogFileParserTest::copterModel()
 {
     LogFileParser parser;
     QVERIFY(parser.parseFile(kDataFlash + "copter-4.7-sitl-flight.bin"));
-    QCOMPARE(parser.modeNames(), QStringList({"Mode 4", "Guided", "Land"}));
-    QCOMPARE(parser.modeColor("Mode 4"), QStringLiteral("#E53935"));
-    QCOMPARE(parser.modeColor("Guided"), QStringLiteral("#FB8C00"));
-    QCOMPARE(parser.modeColor("Land"), QStringLiteral("#FDD835"));
+    QCOMPARE(parser.modeNames(), QStringList({"Guided", "Land"}));
+    QCOMPARE(parser.modeColor("Guided"), QStringLiteral("#E53935"));
+    QCOMPARE(parser.modeColor("Land"), QStringLiteral("#FB8C00"));
     QCOMPARE(parser.modeColor("never seen"), QStringLiteral("#E53935"));
     QCOMPARE(parser.startTime(), QDateTime(QDate(2026, 12, 13), QTime(7, 33, 40, 817), Qt::UTC));
     // Every parameter described from the Copter 4.7 metadata.
@@ -132,7 +131,8 @@ void LogFileParserTest::planeModel()
     QVERIFY(parser.parseFile(kDataFlash + "pymavlink-test.BIN"));
     QCOMPARE(parser.detectedVehicleType(), QStringLiteral("ArduPlane"));
     QCOMPARE(parser.parameters().size(), 809);
-    QVERIFY(parser.startTime().isNull());
+    // Flown in GPS week 1973, when GPS time ran 18 s ahead of UTC.
+    QCOMPARE(parser.startTime(), QDateTime(QDate(2017, 10, 29), QTime(1, 45, 48, 144), Qt::UTC));
     // Version 3.8 searches from 9.8 downwards and lands on the Plane 4.8 file.
     int described = 0;
     for (const QVariant &parameter : parser.parameters()) {

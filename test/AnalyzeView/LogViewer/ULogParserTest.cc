@@ -24,10 +24,14 @@ private slots:
     void sampleLogs();
     void sampleTimeRange_data();
     void sampleTimeRange();
+    void sampleArraysAndNested_data();
+    void sampleArraysAndNested();
     void failures_data();
     void failures();
     void seriesAndTimeline();
     void recordsOutOfStep();
+    void arraysAndNestedMessages();
+    void recordsStampedZero();
     void corruptionResynchronises_data();
     void corruptionResynchronises();
     void damagedLogs_data();
@@ -129,7 +133,8 @@ void ULogParserTest::sampleLogs()
 }
 
 // The time range spans the logged flight: topics PX4 logged with a zero stamp (never published)
-// are no time. The events log counts from the Unix epoch, where a 0 widened the range to decades.
+// keep their values, at 0, but are no time. The events log counts from the Unix epoch, where a 0
+// widened the range to decades.
 void ULogParserTest::sampleTimeRange_data()
 {
     QTest::addColumn<QString>("file");
@@ -158,14 +163,68 @@ void ULogParserTest::sampleTimeRange()
     QVERIFY2(result.ok, qPrintable(result.errorMessage));
     QCOMPARE(result.minTimestamp, static_cast<double>(firstUs) / 1000000.0);
     QCOMPARE(result.maxTimestamp, static_cast<double>(lastUs) / 1000000.0);
-    QVERIFY(result.availableFields.contains(unstamped));
-    QVERIFY(!result.plottableFields.contains(unstamped));
+    QVERIFY(result.plottableFields.contains(unstamped));
+    const QList<QPointF> zeroStamped = result.series.value(unstamped);
+    QVERIFY(!zeroStamped.isEmpty());
+    QCOMPARE(zeroStamped.first().x(), 0.0);
     // A series logged from the start begins at the left edge of the chart.
     const QList<QPointF> samples = result.series.value(early);
     QVERIFY(!samples.isEmpty());
     QVERIFY(samples.first().x() - result.minTimestamp < 1.0);
     for (const QVariant &segment : result.modeSegments) {
         QVERIFY(segment.toMap().value("start").toDouble() >= result.minTimestamp);
+    }
+}
+
+// Array elements and the fields of nested messages of the real sample logs, as an independent
+// reader of the format gives them (count of samples, first and last point).
+void ULogParserTest::sampleArraysAndNested_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("seriesWithSamples");
+    QTest::addColumn<QString>("series");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QPointF>("first");
+    QTest::addColumn<QPointF>("last");
+
+    QTest::newRow("small: array") << "sample_log_small.ulg" << 1099 << "actuator_outputs.output[3]" << 65
+                                  << QPointF(20.305329, 1508) << QPointF(26.727997, 1510);
+    QTest::newRow("small: float array") << "sample_log_small.ulg" << 1099 << "battery_status.voltage_cell_v[0]" << 21
+                                        << QPointF(20.630667, double(3.901623010635376f))
+                                        << QPointF(26.630305, double(3.898530960083008f));
+    QTest::newRow("small: array of nested") << "sample_log_small.ulg" << 1099
+                                            << "telemetry_status.heartbeats[1].system_id" << 8
+                                            << QPointF(19.459057, 0) << QPointF(26.486684, 0);
+    QTest::newRow("events: array of nested") << "sample_px4_events.ulg" << 1432 << "esc_status.esc[2].esc_rpm" << 126
+                                             << QPointF(1710773350.354, 0) << QPointF(1710773381.35, 0);
+    QTest::newRow("events: nested") << "sample_px4_events.ulg" << 1432 << "position_setpoint_triplet.current.alt" << 89
+                                    << QPointF(1710773350.334, 0) << QPointF(1710773381.238, 0);
+    QTest::newRow("events: stamped 0") << "sample_px4_events.ulg" << 1432 << "transponder_report.lat" << 1
+                                       << QPointF(0, 0) << QPointF(0, 0);
+    QTest::newRow("tagged") << "sample_logging_tagged_and_default_params.ulg" << 2181 << "vehicle_status.nav_state" << -1
+                            << QPointF() << QPointF();
+}
+
+void ULogParserTest::sampleArraysAndNested()
+{
+    QFETCH(QString, file);
+    QFETCH(int, seriesWithSamples);
+    QFETCH(QString, series);
+    QFETCH(int, count);
+    QFETCH(QPointF, first);
+    QFETCH(QPointF, last);
+
+    const LogParseResult result = ULogParser::parseFile(kSamples + file, {}, nullptr);
+    QVERIFY2(result.ok, qPrintable(result.errorMessage));
+    QCOMPARE(result.plottableFields.size(), seriesWithSamples);
+    const QList<QPointF> points = result.series.value(series);
+    if (count >= 0) {
+        QCOMPARE(points.size(), count);
+        QCOMPARE(points.first(), first);
+        QCOMPARE(points.last(), last);
+    }
+    for (const QString &name : result.plottableFields) {
+        QVERIFY(result.availableFields.contains(name));
     }
 }
 
@@ -235,10 +294,12 @@ void ULogParserTest::seriesAndTimeline()
     QCOMPARE(result.dropouts.size(), 1);
     QCOMPARE(result.dropouts.at(0).toMap().value("start").toDouble(), 13.0);
     QCOMPARE(result.dropouts.at(0).toMap().value("end").toDouble(), 13.0 + 30 / 1000.0);
-    QCOMPARE(result.plottableFields, QStringList({"sensor_accel[2].ok", "sensor_accel[2].x", "sensor_gps.time_utc_usec",
+    QCOMPARE(result.plottableFields, QStringList({"sensor_accel[2].ok", "sensor_accel[2].raw[0]", "sensor_accel[2].raw[1]",
+                                                  "sensor_accel[2].x", "sensor_gps.time_utc_usec",
                                                   "vehicle_status.nav_state", "vehicle_status.vehicle_type"}));
     QVERIFY(result.availableFields.contains("sensor_accel[2].name"));
     QVERIFY(result.availableFields.contains("sensor_accel[2].raw"));
+    QVERIFY(result.availableFields.contains("sensor_accel[2].raw[1]"));
     QVERIFY(result.availableFields.contains("no_time.count"));
     QVERIFY(!result.availableFields.contains("sensor_accel[2]._padding0"));
     QCOMPARE(result.series.value("sensor_accel[2].ok"), QList<QPointF>({QPointF(13.0, 1.0)}));
@@ -249,6 +310,82 @@ void ULogParserTest::seriesAndTimeline()
     QCOMPARE(result.messages.size(), 3);
     QCOMPARE(countType(result.events, "warning"), 1);
     QCOMPARE(countType(result.events, "error"), 1);
+}
+
+// Every number a record holds is a series, named as other readers of the format name it: an
+// array's elements, a nested message's fields, the fields of an array of nested messages.
+void ULogParserTest::arraysAndNestedMessages()
+{
+    using W = ULogWriter;
+    ULogWriter log;
+    log.format("esc_report:uint64_t timestamp;int32_t esc_rpm;float esc_voltage;uint8_t[2] _padding0");
+    log.format("esc_status:uint64_t timestamp;uint8_t esc_count;esc_report[2] esc;int16_t[3] temps;char[3] label");
+    log.format("wrapper:uint64_t timestamp;esc_report main");
+    log.subscribe(0, 1, "esc_status");
+    log.subscribe(1, 2, "wrapper");
+    const auto report = [](uint64_t stamp, int32_t rpm, float voltage) {
+        return W::le(stamp) + W::le(rpm) + W::le(voltage) + QByteArray(2, 0);
+    };
+    log.data(1, W::le<uint64_t>(1000000) + QByteArray(1, 2) + report(900000, 1200, 15.5f) + report(910000, -1300, 15.25f)
+                    + W::le<int16_t>(31) + W::le<int16_t>(-32) + W::le<int16_t>(33) + "abc");
+    log.data(1, W::le<uint64_t>(2000000) + QByteArray(1, 2) + report(1900000, 1400, 15.0f) + report(1910000, 1500, 14.75f)
+                    + W::le<int16_t>(41) + W::le<int16_t>(42) + W::le<int16_t>(43) + "def");
+    log.data(2, W::le<uint64_t>(3000000) + report(2900000, 7, 1.5f));
+
+    const LogParseResult result = parseULog(log.bytes());
+    QVERIFY2(result.ok, qPrintable(result.errorMessage));
+    QCOMPARE(result.plottableFields,
+             QStringList({"esc_status.esc[0].esc_rpm", "esc_status.esc[0].esc_voltage", "esc_status.esc[0].timestamp",
+                          "esc_status.esc[1].esc_rpm", "esc_status.esc[1].esc_voltage", "esc_status.esc[1].timestamp",
+                          "esc_status.esc_count", "esc_status.temps[0]", "esc_status.temps[1]", "esc_status.temps[2]",
+                          "wrapper[1].main.esc_rpm", "wrapper[1].main.esc_voltage", "wrapper[1].main.timestamp"}));
+    QCOMPARE(result.series.value("esc_status.esc[1].esc_rpm"), QList<QPointF>({{1.0, -1300.0}, {2.0, 1500.0}}));
+    QCOMPARE(result.series.value("esc_status.esc[0].esc_voltage"), QList<QPointF>({{1.0, 15.5}, {2.0, 15.0}}));
+    QCOMPARE(result.series.value("esc_status.esc[1].timestamp"), QList<QPointF>({{1.0, 910000.0}, {2.0, 1910000.0}}));
+    QCOMPARE(result.series.value("esc_status.temps[1]"), QList<QPointF>({{1.0, -32.0}, {2.0, 42.0}}));
+    QCOMPARE(result.series.value("wrapper[1].main.esc_voltage"), QList<QPointF>({{3.0, 1.5}}));
+    // The fields as declared stay listed; text and padding are never series.
+    for (const char *name : {"esc_status.esc", "esc_status.temps", "esc_status.label", "wrapper[1].main"}) {
+        QVERIFY2(result.availableFields.contains(QLatin1String(name)), name);
+    }
+    for (const QString &name : result.availableFields) {
+        QVERIFY2(!name.contains(QLatin1String("_padding")) && !name.startsWith(QLatin1String("esc_status.label[")),
+                 qPrintable(name));
+    }
+    QCOMPARE(result.minTimestamp, 1.0);
+    QCOMPARE(result.maxTimestamp, 3.0);
+}
+
+// A record stamped 0 (PX4 logs a zeroed copy of a topic never published) keeps its values, at 0,
+// as other readers show them; but it is no time of the log, whose range stays the flight's, and a
+// 0 after a topic's later records would send its series back in time.
+void ULogParserTest::recordsStampedZero()
+{
+    using W = ULogWriter;
+    ULogWriter log;
+    log.format("never_published:uint64_t timestamp;float value");
+    log.format("flight:uint64_t timestamp;int32_t altitude");
+    log.subscribe(0, 1, "never_published");
+    log.subscribe(0, 2, "flight");
+    log.data(1, W::le<uint64_t>(0) + W::le(0.25f));
+    log.data(2, W::le<uint64_t>(0) + W::le<int32_t>(-5));
+    log.data(2, W::le<uint64_t>(1700000000000000ULL) + W::le<int32_t>(10));
+    log.dropout(50);
+    log.data(2, W::le<uint64_t>(1700000001000000ULL) + W::le<int32_t>(20));
+    log.data(2, W::le<uint64_t>(0) + W::le<int32_t>(99));
+    log.data(1, W::le<uint64_t>(0) + W::le(0.5f));
+
+    const LogParseResult result = parseULog(log.bytes());
+    QVERIFY2(result.ok, qPrintable(result.errorMessage));
+    QCOMPARE(result.series.value("never_published.value"), QList<QPointF>({{0.0, 0.25}, {0.0, 0.5}}));
+    QCOMPARE(result.series.value("flight.altitude"),
+             QList<QPointF>({{0.0, -5.0}, {1700000000.0, 10.0}, {1700000001.0, 20.0}}));
+    QVERIFY(result.plottableFields.contains("never_published.value"));
+    QCOMPARE(result.minTimestamp, 1700000000.0);
+    QCOMPARE(result.maxTimestamp, 1700000001.0);
+    QCOMPARE(result.sampleCount, 6);
+    QCOMPARE(result.dropouts.size(), 1);
+    QCOMPARE(result.dropouts.first().toMap().value("start").toDouble(), 1700000000.0);
 }
 
 void ULogParserTest::recordsOutOfStep()

@@ -35,11 +35,14 @@ private slots:
     void dataAtTheEndOfTheLog();
     void emptyLogCompletesAtOnce();
     void sortingPutsDatedLogsFirst();
+    void claimedLogsListTheNewest_data();
+    void claimedLogsListTheNewest();
     void ftpWalkAndDownload();
     void ftpRootFallbacks_data();
     void ftpRootFallbacks();
     void ftpCancelledWalk();
     void ftpListingFields();
+    void ftpListingBounded();
     void ftpTransferRate();
     void ftpErase();
 
@@ -379,6 +382,70 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
+// A vehicle that claims more logs than anyone keeps (the protocol's 65,535, each of 4 GB): the
+// newest are listed, as many as the bound, and the page is told; an entry lost on the way is
+// asked for by its own id.
+void OnboardLogControllerTest::claimedLogsListTheNewest_data()
+{
+    QTest::addColumn<int>("claimed");
+    QTest::addColumn<int>("firstListed");
+    QTest::addColumn<QString>("notice");
+
+    constexpr int kMax = OnboardLogController::kMaxListedLogs;
+    QTest::newRow("the protocol's most") << 65535 << 65535 - kMax
+                                         << "The vehicle reports 65,535 logs: the newest 1,000 are listed.";
+    QTest::newRow("one past the bound") << kMax + 1 << 1 << "The vehicle reports 1,001 logs: the newest 1,000 are listed.";
+    QTest::newRow("at the bound") << kMax << 0 << "";
+    QTest::newRow("a few") << 3 << 0 << "";
+}
+
+void OnboardLogControllerTest::claimedLogsListTheNewest()
+{
+    QFETCH(int, claimed);
+    QFETCH(int, firstListed);
+    QFETCH(QString, notice);
+    QVERIFY(start({}, MAV_AUTOPILOT_PX4));
+    const int lost = claimed - 2;
+    _vehicle->peer().command({{"do", "logs"},
+                              {"claim", QJsonObject{{"count", claimed}, {"size", double(0xFFFFFFFFu)}, {"rateHz", 50000},
+                                                    {"onlyAlone", QJsonArray{lost}}}}});
+    // Commands are taken in order: once the mark is back, the claim stands.
+    _vehicle->peer().command({{"do", "mark"}});
+    QVERIFY(!_vehicle->peer().waitForEvent(QStringLiteral("mark")).isEmpty());
+    QSignalSpy noticeChanged(_controller.get(), &OnboardLogController::listNoticeChanged);
+    QVERIFY(list());
+    const int listed = claimed - firstListed;
+    QCOMPARE(_controller->model()->count(), listed);
+    QCOMPARE(_controller->listNotice(), notice);
+    QCOMPARE(noticeChanged.count(), notice.isEmpty() ? 0 : 1);
+    for (int row = 0; row < listed; ++row) {
+        QVERIFY(entry(row)->received());
+        QCOMPARE(entry(row)->status(), QStringLiteral("Available"));
+        QCOMPARE(entry(row)->size(), 0xFFFFFFFFu);
+    }
+    // Newest first.
+    QCOMPARE(entry(0)->id(), uint(claimed - 1));
+    QCOMPARE(entry(listed - 1)->id(), uint(firstListed));
+    // After the first answer, the vehicle is asked for the listed ones alone; the lost one last. A
+    // slow run may ask again for a run still on its way: never outside the listed logs.
+    QList<QPair<int, int>> requests;
+    for (const QJsonObject &request : _vehicle->fieldsAtPeer(QStringLiteral("LOG_REQUEST_LIST"))) {
+        requests.append({request.value("start").toInt(), request.value("end").toInt()});
+    }
+    QVERIFY(requests.size() >= 2);
+    QCOMPARE(requests.first(), qMakePair(0, 65535));
+    if (!notice.isEmpty()) {
+        QCOMPARE(requests.at(1), qMakePair(firstListed, claimed - 1));
+    }
+    QCOMPARE(requests.last(), qMakePair(lost, lost));
+    for (qsizetype i = 1; i < requests.size(); ++i) {
+        QVERIFY2(requests.at(i).first >= firstListed && requests.at(i).second <= claimed - 1,
+                 qPrintable(QStringLiteral("%1 to %2").arg(requests.at(i).first).arg(requests.at(i).second)));
+    }
+    _controller->refresh();
+    QCOMPARE(_controller->listNotice(), QString());
+}
+
 void OnboardLogControllerTest::ftpWalkAndDownload()
 {
     const QString root = _dir.filePath("ftp-walk");
@@ -508,6 +575,42 @@ void OnboardLogControllerTest::ftpListingFields()
     QVERIFY(runUntil([&] { return !_controller->downloadingLogs(); }));
     QCOMPARE(huge->status(), QStringLiteral("Error"));
     QVERIFY(QDir(downloads).entryList(QDir::Files).isEmpty());
+}
+
+// A card of more logs than the page lists: the first found are listed, as many as the bound, the
+// walk stops there, and the page is told.
+void OnboardLogControllerTest::ftpListingBounded()
+{
+    const QString root = _dir.filePath("ftp-bounded");
+    QVERIFY(QDir().mkpath(root));
+    const auto files = [](const QString &prefix, int count) {
+        QJsonArray list;
+        for (int i = 0; i < count; ++i) {
+            list.append(QStringLiteral("F%1%2.ulg\t%3").arg(prefix).arg(i).arg(1000 + i));
+        }
+        return list;
+    };
+    QJsonArray top = files(QStringLiteral("top"), 700);
+    top.prepend(QStringLiteral("D2024-01-01"));
+    top.prepend(QStringLiteral("D2024-01-02"));
+    const QJsonObject listings{{"@MAV_LOG", top},
+                               {"@MAV_LOG/2024-01-01", files(QStringLiteral("first"), 400)},
+                               {"@MAV_LOG/2024-01-02", files(QStringLiteral("second"), 10)}};
+    QVERIFY(start({}, MAV_AUTOPILOT_PX4, root, {{"listings", listings}}));
+    QVERIFY(list());
+    QCOMPARE(_controller->transport(), QStringLiteral("ftp"));
+    QCOMPARE(_controller->model()->count(), OnboardLogController::kMaxListedLogs);
+    QCOMPARE(_controller->listNotice(), QStringLiteral("The vehicle holds more than 1,000 logs: the first 1,000 found are listed."));
+    // The first folder filled the list: the second is never asked for.
+    const QList<QJsonObject> requests = _vehicle->peer().events(QStringLiteral("ftp"));
+    const auto asked = [&requests](const QString &path) {
+        return std::any_of(requests.cbegin(), requests.cend(),
+                           [&](const QJsonObject &event) { return event.value("path").toString().endsWith(path); });
+    };
+    QVERIFY(asked(QStringLiteral("2024-01-01")));
+    QVERIFY(!asked(QStringLiteral("2024-01-02")));
+    _controller->refresh();
+    QCOMPARE(_controller->listNotice(), QString());
 }
 
 void OnboardLogControllerTest::ftpTransferRate()

@@ -54,6 +54,9 @@ private slots:
     void editedCopiesSendOnlySelectedRows_data();
     void editedCopiesSendOnlySelectedRows();
     void badValuesAndRanges();
+    void hostileFiles_data();
+    void hostileFiles();
+    void wholeVehicleFileSelectedAndCleared();
 
 private:
     bool loadPeer(const QJsonObject &params, MAV_AUTOPILOT autopilot = MAV_AUTOPILOT_GENERIC);
@@ -570,6 +573,110 @@ void ParameterEditorControllerTest::badValuesAndRanges()
     // The second format is named by its shape: the program names no other ground station.
     QCOMPARE(_messages->texts().last(),
              QStringLiteral("No valid parameters found in file. Check that the file is in OBK or two-column (name value) format."));
+}
+
+// Files no parameter file is, refused at once with a message and the diff before them kept
+// (a million lines once took the window past 85 s and 4 GB, one 100 MB line 54 s); and lines a
+// vehicle could not take.
+void ParameterEditorControllerTest::hostileFiles_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<qint64>("sparseSize"); // a file of that many zero bytes in place of the text
+    QTest::addColumn<QString>("message");   // %1 the path; empty: loaded
+    QTest::addColumn<QStringList>("rows");
+
+    QByteArray million;
+    for (int i = 0; i < 1000000; ++i) {
+        million += "A 1\n";
+    }
+    QTest::newRow("a million lines") << million << qint64(0)
+                                     << "%1 is not a parameter file: it holds more than 65,535 parameter lines, more "
+                                        "parameters than a vehicle can have." << QStringList();
+    QTest::newRow("one 100 MB line") << QByteArray() << qint64(100) * 1024 * 1024
+                                     << "%1 is not a parameter file: it holds 100.0 MiB, and a parameter file at most 8 MiB."
+                                     << QStringList();
+    QTest::newRow("just past the size") << QByteArray() << qint64(8) * 1024 * 1024 + 1
+                                        << "%1 is not a parameter file: it holds 8.0 MiB, and a parameter file at most 8 MiB."
+                                        << QStringList();
+    // PARAM_SET carries 16 characters: the 17th would be cut off and set another parameter.
+    QTest::newRow("names past 16 characters") << QByteArray("1\t1\tABCDEFGHIJKLMNOPQ\t5\t6\n1\t1\tABCDEFGHIJKLMNOP\t5\t6\n")
+                                              << qint64(0) << "" << QStringList{"ABCDEFGHIJKLMNOP"};
+    QTest::newRow("byte order mark and CRLF") << QByteArray("\xEF\xBB\xBF# header\r\n1\t1\tNEW_A\t3\t6\r\n")
+                                              << qint64(0) << "" << QStringList{"NEW_A"};
+}
+
+void ParameterEditorControllerTest::hostileFiles()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(qint64, sparseSize);
+    QFETCH(QString, message);
+    QFETCH(QStringList, rows);
+
+    QVERIFY(loadPeer({{"list", QJsonArray{QJsonObject{{"name", "I_VAL"}, {"value", 3}, {"type", 6}}}}}));
+    ParameterEditorController controller(_peer->fixture().vehicle());
+    const int compId = _peer->fixture().vehicle()->defaultComponentId();
+    const QString before = _dir->filePath("before.params");
+    QFile good(before);
+    QVERIFY(good.open(QIODevice::WriteOnly));
+    good.write(QStringLiteral("1\t%1\tI_VAL\t4\t6\n").arg(compId).toLatin1());
+    good.close();
+    QVERIFY(controller.buildDiffFromFile(before));
+    QCOMPARE(controller.diffList()->count(), 1);
+
+    const QString path = _dir->filePath("hostile.params");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(sparseSize > 0 ? file.resize(sparseSize) : file.write(text) == text.size());
+    file.close();
+    _messages->clear();
+    QCOMPARE(controller.buildDiffFromFile(path), message.isEmpty());
+    if (!message.isEmpty()) {
+        QCOMPARE(_messages->texts(), QStringList{message.arg(path)});
+        QCOMPARE(controller.diffList()->count(), 1);
+        QCOMPARE(controller.diffList()->value<ParameterEditorDiff *>(0)->name, QStringLiteral("I_VAL"));
+        return;
+    }
+    QStringList names;
+    for (int i = 0; i < controller.diffList()->count(); ++i) {
+        names.append(controller.diffList()->value<ParameterEditorDiff *>(i)->name);
+    }
+    QCOMPARE(names, rows);
+}
+
+// A file of as many new parameters as a vehicle can have: every row made and selected, and the
+// count follows each row as the operator clears and sets them all.
+void ParameterEditorControllerTest::wholeVehicleFileSelectedAndCleared()
+{
+    QVERIFY(loadPeer({{"list", QJsonArray{QJsonObject{{"name", "I_VAL"}, {"value", 3}, {"type", 6}}}}}));
+    ParameterEditorController controller(_peer->fixture().vehicle());
+    constexpr int kParameters = 65535;
+    QByteArray text("# a comment line does not count\n");
+    for (int i = 0; i < kParameters; ++i) {
+        text += "1\t1\tP" + QByteArray::number(i) + "\t" + QByteArray::number(i) + "\t6\n";
+    }
+    const QString path = _dir->filePath("whole.params");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    QVERIFY(controller.buildDiffFromFile(path));
+    QCOMPARE(controller.diffList()->count(), kParameters);
+    QCOMPARE(controller.diffSelectedCount(), kParameters);
+    QSignalSpy selected(&controller, &ParameterEditorController::diffSelectedCountChanged);
+    for (int i = 0; i < kParameters; ++i) {
+        controller.diffList()->value<ParameterEditorDiff *>(i)->setLoad(false);
+    }
+    QCOMPARE(controller.diffSelectedCount(), 0);
+    QCOMPARE(selected.count(), kParameters);
+    controller.diffList()->value<ParameterEditorDiff *>(7)->setLoad(true);
+    controller.diffList()->value<ParameterEditorDiff *>(7)->setLoad(true);
+    QCOMPARE(controller.diffSelectedCount(), 1);
+    // One more line is one more than any vehicle has.
+    QVERIFY(file.open(QIODevice::Append));
+    file.write("1\t1\tP_LAST\t1\t6\n");
+    file.close();
+    QVERIFY(!controller.buildDiffFromFile(path));
+    QCOMPARE(controller.diffList()->count(), kParameters);
 }
 
 OBK_REGISTER_TEST(ParameterEditorControllerTest);

@@ -6,6 +6,8 @@
 #include "common/XvfbRun.h"
 
 #include "API/OBKCorePlugin.h"
+#include "QmlControls/OBKFileDialogController.h"
+#include "Utilities/OBKAppMessages.h"
 #include "FactSystem/Fact.h"
 #include "Settings/AppSettings.h"
 #include "Settings/SettingsManager.h"
@@ -18,6 +20,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QFont>
 #include <QtGui/QGuiApplication>
@@ -47,6 +50,7 @@ private slots:
     void writtenParameterShowsModified();
     void writtenParameterShowsModifiedOnTheArduPilotCopter();
     void parameterFileOverLossyLink();
+    void hostileFilesByClicks();
 
 private:
     static constexpr const char *envFlag = "OBK_PARAMETER_PAGE_ON_DISPLAY";
@@ -608,6 +612,89 @@ void ParameterEditorPageXvfbTest::parameterFileOverLossyLink()
     QTRY_VERIFY_WITH_TIMEOUT(find("parameterEditor_value_" + last), 10000);
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), 10000));
     screenshot(QStringLiteral("ParameterEditorFileOverLossyLink"));
+}
+
+// Files no parameter file is, chosen by clicks: refused at once with the reason, the page drawing
+// on (a million lines held the window past 85 s, one line of 100 MB 54 s); and a file of as many
+// parameters as a vehicle has opens its review at once, its rows made as they come into view.
+void ParameterEditorPageXvfbTest::hostileFilesByClicks()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "ParameterEditorPageXvfbTest");
+        return;
+    }
+    QVERIFY(showPage());
+    // The application object's part: what the program tells the operator opens the window's box.
+    const OBKAppMessages::Presenter previous = OBKAppMessages::setPresenter(
+        [window = _window.get()](OBKAppMessages::Kind, const QString &message, const QString &) {
+            (void) QMetaObject::invokeMethod(window, "_showMessageDialog",
+                                             Q_ARG(QVariant, QCoreApplication::applicationName()), Q_ARG(QVariant, message));
+        });
+    const auto restore = qScopeGuard([&previous] { (void) OBKAppMessages::setPresenter(previous); });
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto write = [&dir](const QString &name, const QByteArray &text, qint64 size = 0) {
+        QFile file(dir.filePath(name));
+        const bool written = file.open(QIODevice::WriteOnly) && (size > 0 ? file.resize(size) : file.write(text) == text.size());
+        return written ? file.fileName() : QString();
+    };
+    const auto loadByClicks = [this](const QString &path) {
+        OBKFileDialogController::setTestNextFile(path);
+        QQuickItem *menu = openToolsMenu();
+        QVERIFY(menu);
+        clickMenuEntry(find(QStringLiteral("parameterEditor_toolLoadFromFile")));
+    };
+
+    QByteArray million;
+    million.reserve(4000000);
+    for (int i = 0; i < 1000000; ++i) {
+        million += "A 1\n";
+    }
+    const QString lines = write(QStringLiteral("million-lines.params"), million);
+    const QString oneLine = write(QStringLiteral("one-line.params"), {}, qint64(100) * 1024 * 1024);
+    QVERIFY(!lines.isEmpty() && !oneLine.isEmpty());
+    const QList<std::pair<QString, QString>> refused{
+        {lines, QStringLiteral("%1 is not a parameter file: it holds more than 65,535 parameter lines, more parameters "
+                               "than a vehicle can have.").arg(lines)},
+        {oneLine, QStringLiteral("%1 is not a parameter file: it holds 100.0 MiB, and a parameter file at most 8 MiB.")
+                      .arg(oneLine)}};
+    for (const auto &[path, message] : refused) {
+        loadByClicks(path);
+        QObject *box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((box = openDialog(QCoreApplication::applicationName())), 10000);
+        QCOMPARE(box->property("text").toString(), message);
+        QVERIFY(OBKTest::waitForFrameSwap(_window.get(), 10000));
+        screenshot(path == lines ? QStringLiteral("ParameterFileRefusedLines") : QStringLiteral("ParameterFileRefusedSize"));
+        QVERIFY(XvfbRun::clickWhenStill(_window.get(), [this] {
+            return XvfbRun::findVisible(_window->contentItem(), QStringLiteral("popupDialog_acceptButton"));
+        }, 10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!openDialog(QCoreApplication::applicationName()), 10000);
+    }
+
+    // As many new parameters as a vehicle can have.
+    QByteArray whole;
+    for (int i = 0; i < 65535; ++i) {
+        whole += "1\t1\tNEW_" + QByteArray::number(i) + "\t" + QByteArray::number(i % 100) + "\t6\n";
+    }
+    loadByClicks(write(QStringLiteral("whole-vehicle.params"), whole));
+    QObject *review = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((review = openDialog(QStringLiteral("Load Parameters"))), 10000);
+    QQuickItem *list = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((list = XvfbRun::findVisible(_window->contentItem(), QStringLiteral("diffList"))), 10000);
+    QCOMPARE(list->property("count").toInt(), 65535);
+    QTRY_VERIFY_WITH_TIMEOUT(XvfbRun::findVisible(list, QStringLiteral("diffRowCheckbox_NEW_0")), 10000);
+    QCOMPARE(_controller->property("diffSelectedCount").toInt(), 65535);
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), 10000));
+    screenshot(QStringLiteral("ParameterFileWholeVehicle"));
+    // The last row, scrolled to, says what the file gives.
+    QVERIFY(QMetaObject::invokeMethod(list, "positionViewAtEnd"));
+    QQuickItem *last = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((last = XvfbRun::findVisible(list, QStringLiteral("diffFileValue_NEW_65534"))), 10000);
+    QCOMPARE(last->property("text").toString(), QStringLiteral("34"));
+    QVERIFY(XvfbRun::clickWhenStill(_window.get(), [this] {
+        return XvfbRun::findVisible(_window->contentItem(), QStringLiteral("popupDialog_rejectButton"));
+    }, 10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!openDialog(QStringLiteral("Load Parameters")), 10000);
 }
 
 // The same against the real ArduPilot copter, whose parameter file gives a default only where the

@@ -8,6 +8,12 @@
 //   entries   [{id, file, time}]: log id, the file served, time_utc in seconds (default 0)
 //   drop      offsets of LOG_DATA pieces lost on the way, each once
 //   silent    true: nothing is answered
+//   claim     {count, size, rateHz, time, firstId}: in place of the entries, a vehicle that claims
+//             `count` logs (ids firstId, 0 by default as PX4 counts, to firstId+count-1) of `size` bytes each, dated `time` + 60 s per id, answered at
+//             `rateHz` entries a second (5000 by default); a new listing replaces one being answered,
+//             and each answer ends with the report {"event":"logListAnswered","sent":N}; the ids in
+//             `claim.onlyAlone` are answered only to a listing that asks for that one log; with
+//             `claim.stubborn` every listing is answered to its end, a new one beside those running
 // With no entries a listing is answered by one LOG_ENTRY with num_logs 0.
 // Reports: {"event":"logRequestList","start":S,"end":E}, {"event":"logRequestData","id":I,
 // "ofs":O,"count":C}, {"event":"logErase"}, {"event":"logRequestEnd"}.
@@ -18,7 +24,7 @@ const PIECE = 90;
 const PIECES_PER_TURN = 32;
 
 function makeLogServer({ sendMessage, report, config, sysid }) {
-    const options = Object.assign({ entries: [], drop: [], silent: false }, config ?? {});
+    const options = Object.assign({ entries: [], drop: [], silent: false, claim: null }, config ?? {});
     const dropped = new Set();
     let queue = [];
     let sending = false;
@@ -65,6 +71,43 @@ function makeLogServer({ sendMessage, report, config, sysid }) {
         }
     }
 
+    let claimTimer = null;
+    function answerClaim(start, end) {
+        const claim = options.claim;
+        if (claimTimer && !claim.stubborn) {
+            clearTimeout(claimTimer);
+            claimTimer = null;
+        }
+        const first = claim.firstId ?? 0;
+        const last = Math.min(end, first + claim.count - 1);
+        const perBatch = Math.max(1, Math.round((claim.rateHz ?? 5000) / 100));
+        let id = Math.max(first, start);
+        let sent = 0;
+        let timer = null;
+        const batch = () => {
+            for (let n = 0; n < perBatch && id <= last; ++n, ++id) {
+                if ((claim.onlyAlone ?? []).includes(id) && !(start === id && end === id)) {
+                    continue;
+                }
+                ++sent;
+                sendMessage('LOG_ENTRY', {
+                    id, num_logs: claim.count, last_log_num: first + claim.count - 1,
+                    time_utc: (claim.time ?? 1700000000) + 60 * id, size: claim.size ?? 0,
+                }, { reliable: true });
+            }
+            if (id <= last) {
+                timer = setTimeout(batch, 10);
+                claimTimer = timer;
+            } else {
+                if (claimTimer === timer) {
+                    claimTimer = null;
+                }
+                report({ event: 'logListAnswered', sent });
+            }
+        };
+        batch();
+    }
+
     function onFrame(frame) {
         if (!frame.name || !frame.name.startsWith('LOG_') || frame.fields.target_system !== sysid()) {
             return;
@@ -74,6 +117,10 @@ function makeLogServer({ sendMessage, report, config, sysid }) {
         case 'LOG_REQUEST_LIST': {
             report({ event: 'logRequestList', start: f.start, end: f.end });
             if (options.silent) {
+                return;
+            }
+            if (options.claim) {
+                answerClaim(f.start, f.end);
                 return;
             }
             const entries = options.entries;
@@ -113,7 +160,7 @@ function makeLogServer({ sendMessage, report, config, sysid }) {
         if (command.do !== 'logs') {
             return false;
         }
-        for (const key of ['entries', 'drop', 'silent']) {
+        for (const key of ['entries', 'drop', 'silent', 'claim']) {
             if (key in command) {
                 options[key] = command[key];
             }

@@ -32,6 +32,31 @@ QString tr(const char *text, const char *context = "LogFileParser")
 // Far past any log's start (the year 4000), and well inside a 64-bit count of milliseconds.
 constexpr double kLatestStartMs = 64e12;
 
+// How far GPS time runs ahead of UTC: the leap seconds since the GPS epoch, each from the GPS
+// second at which it took effect. A receiver reports GPS time; the log's start is told in UTC.
+struct LeapSecond
+{
+    double gpsSeconds; // since the Unix epoch, on the GPS time scale
+    int offset;
+};
+constexpr double kGpsEpochUnix = 315964800.0;
+constexpr LeapSecond kLeapSeconds[] = {
+    {362793600 + 1, 1},   {394329600 + 2, 2},   {425865600 + 3, 3},   {489024000 + 4, 4},   {567993600 + 5, 5},
+    {631152000 + 6, 6},   {662688000 + 7, 7},   {709948800 + 8, 8},   {741484800 + 9, 9},   {773020800 + 10, 10},
+    {820454400 + 11, 11}, {867715200 + 12, 12}, {915148800 + 13, 13}, {1136073600 + 14, 14}, {1230768000 + 15, 15},
+    {1341100800 + 16, 16}, {1435708800 + 17, 17}, {1483228800 + 18, 18}};
+
+int gpsToUtcOffset(double gpsSeconds)
+{
+    int offset = 0;
+    for (const LeapSecond &leap : kLeapSeconds) {
+        if (gpsSeconds >= leap.gpsSeconds) {
+            offset = leap.offset;
+        }
+    }
+    return offset;
+}
+
 bool isNumericFormat(char c)
 {
     return std::strchr("bBMhHiIqQfdgcCeEL", c) != nullptr && c != 0;
@@ -323,11 +348,23 @@ QString flightModeName(const QString &vehicleType, int mode)
         {17, "Brake"}, {18, "Throw"}, {19, "Avoid_ADSB"}, {20, "Guided_NoGPS"}, {21, "Smart_RTL"},
         {22, "FlowHold"}, {23, "Follow"}, {24, "ZigZag"}, {25, "SystemID"}, {26, "Heli_Autorotate"},
         {27, "Auto RTL"}, {28, "Turtle"}};
+    // The names the rover and the sub give their own modes.
+    static const QHash<int, QString> rover{
+        {0, "MANUAL"}, {1, "ACRO"}, {3, "STEERING"}, {4, "HOLD"}, {5, "LOITER"}, {6, "FOLLOW"}, {7, "SIMPLE"},
+        {8, "DOCK"}, {9, "CIRCLE"}, {10, "AUTO"}, {11, "RTL"}, {12, "SMART_RTL"}, {15, "GUIDED"},
+        {16, "INITIALISING"}};
+    static const QHash<int, QString> sub{
+        {0, "STABILIZE"}, {1, "ACRO"}, {2, "ALT_HOLD"}, {3, "AUTO"}, {4, "GUIDED"}, {7, "CIRCLE"}, {9, "SURFACE"},
+        {16, "POSHOLD"}, {19, "MANUAL"}, {20, "MOTOR_DETECT"}, {21, "SURFTRAK"}};
     const QHash<int, QString> *table = nullptr;
     if (vehicleType == QLatin1String("ArduPlane")) {
         table = &plane;
     } else if (vehicleType == QLatin1String("ArduCopter")) {
         table = &copter;
+    } else if (vehicleType == QLatin1String("ArduRover")) {
+        table = &rover;
+    } else if (vehicleType == QLatin1String("ArduSub")) {
+        table = &sub;
     }
     if (table) {
         const auto it = table->constFind(mode);
@@ -439,12 +476,23 @@ LogParseResult parseRecords(const char *data, qint64 size, const Flavour &flavou
     LogSeriesBuilder builder;
     std::vector<FormatPlan> plans(256);
     int unitsId = -1;
+    int messageId = -1;
+    int versionId = -1;
     for (auto it = formats.cbegin(); it != formats.cend(); ++it) {
         plans[it.key()] = planFor(it.value(), builder);
         if (it->name == QLatin1String("FMTU")) {
             unitsId = it.key();
+        } else if (it->name == QLatin1String("MSG")) {
+            messageId = it.key();
+        } else if (it->name == QLatin1String("VER")) {
+            versionId = it.key();
         }
     }
+    // The vehicle whose mode numbers the MODE records carry. The autopilot logs its first mode
+    // before the message naming itself, so the name comes from the whole log, not from what came
+    // before the record; without any such message, the firmware string of the version record.
+    QString modeVehicleType;
+    QString versionVehicleType;
     // The instance of a record, or 0 when its type has none (or names one past the bound).
     std::vector<InstanceColumn> instanceColumns(256);
     const auto instanceOf = [&instanceColumns](uint8_t id, const char *payload, int payloadLength) {
@@ -467,6 +515,12 @@ LogParseResult parseRecords(const char *data, qint64 size, const Flavour &flavou
         APMDataFlashUtility::iterateMessages(
             data, size, formats,
             [&](uint8_t id, const char *payload, int payloadLength, const APMDataFlashUtility::MessageFormat &format) {
+                if (modeVehicleType.isEmpty() && (id == messageId || (id == versionId && versionVehicleType.isEmpty()))) {
+                    const QMap<QString, QVariant> record = APMDataFlashUtility::decodeMessage(payload, payloadLength, format);
+                    const QString type = vehicleTypeFromText(
+                        record.value(id == messageId ? QStringLiteral("Message") : QStringLiteral("FWS")).toString());
+                    (id == messageId ? modeVehicleType : versionVehicleType) = type;
+                }
                 if (id == unitsId) {
                     const QMap<QString, QVariant> units = APMDataFlashUtility::decodeMessage(payload, payloadLength, format);
                     const int type = units.value(QStringLiteral("FmtType")).toInt();
@@ -478,6 +532,9 @@ LogParseResult parseRecords(const char *data, qint64 size, const Flavour &flavou
                 return true;
             },
             {});
+        if (modeVehicleType.isEmpty()) {
+            modeVehicleType = versionVehicleType;
+        }
         for (size_t id = 0; id < plans.size(); ++id) {
             for (int instance = 1; instance < kMaxInstances; ++instance) {
                 if (records[id][static_cast<size_t>(instance)] > 0) {
@@ -548,10 +605,11 @@ LogParseResult parseRecords(const char *data, qint64 size, const Flavour &flavou
                     && record.contains(QStringLiteral("GMS"))) {
                     const qint64 week = record.value(QStringLiteral("GWk")).toLongLong();
                     const qint64 ms = record.value(QStringLiteral("GMS")).toLongLong();
-                    const double gpsSeconds = static_cast<double>(week) * 604800.0 + 315964800.0 + ms / 1000.0;
-                    const double startMs = (gpsSeconds - 18.0 - t) * 1000.0;
-                    // A damaged record can put either time past what a date holds.
-                    if (week > 2000 && std::abs(startMs) < kLatestStartMs) {
+                    const double gpsSeconds = static_cast<double>(week) * 604800.0 + kGpsEpochUnix + ms / 1000.0;
+                    const double startMs = (gpsSeconds - gpsToUtcOffset(gpsSeconds) - t) * 1000.0;
+                    // Week 0 is a receiver without a fix. A damaged record can put either time past
+                    // what a date holds.
+                    if (week > 0 && std::abs(startMs) < kLatestStartMs) {
                         result.startTime = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(startMs), Qt::UTC);
                     }
                 }
@@ -598,7 +656,7 @@ LogParseResult parseRecords(const char *data, qint64 size, const Flavour &flavou
                 const int number = mode.toInt(&isNumber);
                 QString name;
                 if (isNumber) {
-                    name = flightModeName(result.detectedVehicleType, number);
+                    name = flightModeName(modeVehicleType, number);
                 } else if (mode.isEmpty()) {
                     name = tr("Unknown", flavour.context);
                 } else {

@@ -14,14 +14,6 @@ OBK_LOGGING_CATEGORY(ULogFullHandlerLog, "AnalyzeView.ULogFullHandler")
 
 namespace {
 
-bool isPlottableType(const ULog::Field &field)
-{
-    if (field.isArray()) {
-        return false;
-    }
-    return field.type != ULog::BasicType::Char && field.type != ULog::BasicType::Nested;
-}
-
 template <typename T>
 double readAs(const uint8_t *p)
 {
@@ -204,23 +196,7 @@ void ULogFullHandler::_plan(Subscription &subscription)
                                ? QString::fromStdString(subscription.messageName) + QLatin1Char('.')
                                : QStringLiteral("%1[%2].").arg(QString::fromStdString(subscription.messageName))
                                      .arg(subscription.multiId);
-    for (const auto &field : format.fields()) {
-        if (field->name.rfind("_padding", 0) == 0 || field->name == "timestamp" || !field->resolved()) {
-            continue;
-        }
-        const QString name = prefix + QString::fromStdString(field->name);
-        _fieldNames.insert(name);
-        PlottedField entry{field, isPlottableType(*field) ? _series.seriesFor(name) : -1};
-        if (entry.series >= 0) {
-            entry.type = field->type;
-            entry.kind = uLogKind(field->type);
-            entry.offset = static_cast<size_t>(field->offset);
-            entry.end = entry.offset + static_cast<size_t>(field->elementSize());
-            subscription.plottedEnd = std::max(subscription.plottedEnd, entry.end);
-            subscription.plotted.push_back(entry);
-        }
-        subscription.fields.push_back(entry);
-    }
+    _planFields(subscription, format, prefix, 0, true);
     if (!subscription.plotted.empty()) {
         std::vector<std::pair<int, LogSeries::Kind>> fields;
         fields.reserve(subscription.plotted.size());
@@ -230,9 +206,57 @@ void ULogFullHandler::_plan(Subscription &subscription)
         TopicTable &known = _topicTables[prefix];
         if (known.table < 0 || known.fields != fields) {
             known.table = _series.addTable();
+            _tableTimes.resize(static_cast<size_t>(known.table) + 1, -1.0);
             known.fields = std::move(fields);
         }
         subscription.table = known.table;
+    }
+}
+
+// Every number a record holds is a series of its own, named as other readers of the format name
+// it: an array's elements "name[i]", a nested message's fields "name.field", and those of an
+// array of them "name[i].field". Only the top level's stamp is the record's time.
+void ULogFullHandler::_planFields(Subscription &subscription, const ULog::MessageFormat &format, const QString &prefix,
+                                  size_t base, bool top)
+{
+    for (const auto &field : format.fields()) {
+        if (field->name.rfind("_padding", 0) == 0 || (top && field->name == "timestamp") || !field->resolved()) {
+            continue;
+        }
+        const QString name = prefix + QString::fromStdString(field->name);
+        const size_t offset = base + static_cast<size_t>(field->offset);
+        if (top) {
+            _fieldNames.insert(name);
+        }
+        if (field->type == ULog::BasicType::Char) {
+            continue;
+        }
+        if (field->type == ULog::BasicType::Nested) {
+            const size_t size = static_cast<size_t>(field->nested->size());
+            if (!field->isArray()) {
+                _planFields(subscription, *field->nested, name + QLatin1Char('.'), offset, false);
+            } else if (size > 0) {
+                for (int i = 0; i < field->arrayLength; ++i) {
+                    _planFields(subscription, *field->nested, QStringLiteral("%1[%2].").arg(name).arg(i),
+                                offset + static_cast<size_t>(i) * size, false);
+                }
+            }
+            continue;
+        }
+        const size_t width = static_cast<size_t>(field->elementSize());
+        const int elements = field->isArray() ? field->arrayLength : 1;
+        for (int i = 0; i < elements; ++i) {
+            const QString leaf = field->isArray() ? QStringLiteral("%1[%2]").arg(name).arg(i) : name;
+            _fieldNames.insert(leaf);
+            PlottedField entry;
+            entry.series = _series.seriesFor(leaf);
+            entry.type = field->type;
+            entry.kind = uLogKind(field->type);
+            entry.offset = offset + static_cast<size_t>(i) * width;
+            entry.end = entry.offset + width;
+            subscription.plottedEnd = std::max(subscription.plottedEnd, entry.end);
+            subscription.plotted.push_back(entry);
+        }
     }
 }
 
@@ -252,15 +276,20 @@ void ULogFullHandler::data(const ULog::Data &data)
         }
         const ULog::TypedDataView view(data.payload, data.size, *subscription.format);
         double t = -1.0;
-        // PX4 logs a zeroed copy of a topic that was never published, and some publishers never
-        // fill the stamp: a 0 is no time. Taken as a time it pinned the range's start to the
-        // clock's origin, which on a log stamped from the Unix epoch spans decades.
-        const uint64_t stamp = subscription.timestamp ? view.at(*subscription.timestamp).asUInt64() : 0;
-        if (stamp != 0) {
+        bool stamped = false;
+        if (subscription.timestamp) {
+            const uint64_t stamp = view.at(*subscription.timestamp).asUInt64();
             t = static_cast<double>(stamp) / 1000000.0;
-            _lastTimestamp = t;
+            // PX4 logs a zeroed copy of a topic that was never published, and some publishers never
+            // fill the stamp. Its values are still samples, at 0, but a 0 is no time of the log:
+            // taken as one it pinned the range's start to the clock's origin, which on a log
+            // stamped from the Unix epoch lies decades before the flight.
+            stamped = stamp != 0;
+            if (stamped) {
+                _lastTimestamp = t;
+            }
         }
-        if (subscription.gps && t >= 0 && _result.startTime.isNull()) {
+        if (subscription.gps && stamped && _result.startTime.isNull()) {
             const uint64_t utc = view.at("time_utc_usec").asUInt64();
             const uint64_t stamp = view.at("timestamp").asUInt64();
             if (utc != 0 && utc >= stamp) {
@@ -268,23 +297,31 @@ void ULogFullHandler::data(const ULog::Data &data)
                                                                    Qt::UTC);
             }
         }
-        if (t >= 0 && subscription.table >= 0 && subscription.plottedEnd <= data.size) {
+        // A record at 0 after later ones of its topic would send the series back in time.
+        const bool sampled = subscription.table >= 0 && t >= 0
+                             && (stamped || _tableTimes[static_cast<size_t>(subscription.table)] <= 0);
+        if (sampled) {
+            double &last = _tableTimes[static_cast<size_t>(subscription.table)];
+            last = std::max(last, t);
+        }
+        if (sampled && subscription.plottedEnd <= data.size) {
             _series.beginRecord(subscription.table, t);
             for (const PlottedField &plotted : subscription.plotted) {
                 _series.append(subscription.table, plotted.series,
                                reinterpret_cast<const char *>(data.payload + plotted.offset), plotted.kind);
             }
-        } else if (t >= 0) {
+        } else if (sampled) {
             for (const PlottedField &plotted : subscription.plotted) {
-                // A field past the payload's end throws from the view, as it always did: the
-                // fields before it keep their samples.
-                const double value = plotted.end <= data.size ? plainValue(plotted.type, data.payload + plotted.offset)
-                                                              : view.at(*plotted.field).asDouble();
-                _series.appendApart(plotted.series, t, value);
+                // A record cut short: the fields before its end keep their samples, and the rest of
+                // the record counts as undecodable.
+                if (plotted.end > data.size) {
+                    throw ULog::AccessException("Unexpected data type size");
+                }
+                _series.appendApart(plotted.series, t, plainValue(plotted.type, data.payload + plotted.offset));
             }
         }
         ++_result.sampleCount;
-        if (t >= 0) {
+        if (stamped) {
             if (_result.minTimestamp < 0 || t < _result.minTimestamp) {
                 _result.minTimestamp = t;
             }

@@ -41,11 +41,10 @@ public:
     static QString navStateName(int navState);
 
 private:
+    // One number of a record, at a fixed place in its payload.
     struct PlottedField
     {
-        std::shared_ptr<ULog::Field> field;
-        int series = -1; // -1: listed, never plotted
-        // A plain number at a fixed place: read without going through the field.
+        int series = -1;
         ULog::BasicType type = ULog::BasicType::Nested;
         LogSeries::Kind kind = LogSeries::Kind::Double;
         size_t offset = 0;
@@ -63,13 +62,14 @@ private:
         bool gps = false;
         // A broken format fails every message of its topic: said once, not per message.
         bool decodeFailureLogged = false;
-        std::vector<PlottedField> fields;
-        std::vector<PlottedField> plotted; // the fields with a series
+        std::vector<PlottedField> plotted;
         size_t plottedEnd = 0; // a payload this long holds every plotted field
         int table = -1;
     };
 
     void _plan(Subscription &subscription);
+    void _planFields(Subscription &subscription, const ULog::MessageFormat &format, const QString &prefix, size_t base,
+                     bool top);
 
     LogParseResult &_result;
     std::map<std::string, std::shared_ptr<ULog::MessageFormat>> _formats;
@@ -91,4 +91,6 @@ private:
         std::vector<std::pair<int, LogSeries::Kind>> fields;
     };
     QHash<QString, TopicTable> _topicTables;
+    // The latest time of each table's records so far.
+    std::vector<double> _tableTimes;
 };
